@@ -1,0 +1,82 @@
+#include "image_data.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "errors.h"
+#include "pixel_ops.h"
+#include "string_table.h"
+
+namespace glyphstrip {
+
+void TPixelBuffer::Free::operator()(std::uint8_t* p) const noexcept { std::free(p); }
+
+TPixelBuffer::TPixelBuffer(std::size_t size) : size_(size) {
+  if (size == 0) return;
+  bytes_.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+  if (!bytes_) throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) : size_(other.size_) {
+  if (size_ == 0) return;
+  bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size_)));
+  if (!bytes_) throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+  std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+TChannelMask TChannelMask::FromMask(std::uint32_t mask) {
+  TChannelMask m;
+  m.mask = mask;
+  if (mask == 0) return m;
+  m.shift = static_cast<std::uint8_t>(std::countr_zero(mask));
+  m.bits = static_cast<std::uint8_t>(32 - std::countl_zero(mask) - m.shift);
+  return m;
+}
+
+std::uint8_t TChannelMask::Extract(std::uint32_t pixel) const {
+  if (bits == 0) return 0;
+  const std::uint32_t v = (pixel & mask) >> shift;
+  if (bits == 8) return static_cast<std::uint8_t>(v);
+  const std::uint32_t m = bits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1;
+  return WidenChannel(v, m);
+}
+
+bool RowStride(std::int64_t width, std::uint32_t bits_per_pixel, std::size_t& stride) {
+  if (width < 0 || bits_per_pixel == 0 || bits_per_pixel > 32) return false;
+  // width < 2^31 and bpp ≤ 32 keep width × bpp + 31 below 2^37.
+  if (width > std::numeric_limits<std::int32_t>::max()) return false;
+  const std::uint64_t bits = static_cast<std::uint64_t>(width) * bits_per_pixel + 31;
+  const std::uint64_t bytes = bits / 32 * 4;
+  if (bytes > std::numeric_limits<std::size_t>::max()) return false;
+  stride = static_cast<std::size_t>(bytes);
+  return true;
+}
+
+std::shared_ptr<TImageData> TImageData::Create(std::int32_t width, std::int32_t height,
+                                               std::uint16_t bits_per_pixel) {
+  std::size_t stride = 0;
+  if (width < 0 || height < 0 || !RowStride(width, bits_per_pixel, stride) ||
+      (height != 0 && stride > kMaxImageBytes / static_cast<std::size_t>(height))) {
+    throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+  }
+  auto image = std::make_shared<TImageData>();
+  image->width = width;
+  image->height = height;
+  image->bits_per_pixel = bits_per_pixel;
+  image->stride = stride;
+  image->pixels = TPixelBuffer(stride * static_cast<std::size_t>(height));
+  return image;
+}
+
+std::shared_ptr<TImageData> TImageData::CreateDevice(std::int32_t width, std::int32_t height) {
+  auto image = Create(width, height, 32);
+  image->pixel_format = pfDevice;
+  image->masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
+                  TChannelMask::FromMask(0x000000FF)};
+  return image;
+}
+
+}  // namespace glyphstrip

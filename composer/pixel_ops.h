@@ -1,0 +1,43 @@
+// Exact integer forms of the alpha arithmetic; every path that premultiplies,
+// un-premultiplies or widens a channel goes through these.
+#pragma once
+
+#include <cstdint>
+
+namespace glyphstrip {
+
+// c × A / 255, rounded to nearest.
+constexpr std::uint8_t Premultiply(std::uint32_t c, std::uint32_t a) {
+  return static_cast<std::uint8_t>((2 * c * a + 255) / 510);
+}
+
+// A = 0 gives 0; else c × 255 / A rounded half up, saturated at 255 (colour
+// above alpha arises only from bit-field sources premultiplied byte-wise).
+constexpr std::uint8_t Unpremultiply(std::uint32_t c, std::uint32_t a) {
+  if (a == 0) return 0;
+  const std::uint32_t v = (2 * c * 255 + a) / (2 * a);
+  return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+}
+
+// An n-bit channel value v widened to 8 bits, m = 2^n − 1.
+constexpr std::uint8_t WidenChannel(std::uint32_t v, std::uint32_t m) {
+  if (m == 0) return 0;
+  return static_cast<std::uint8_t>((2 * static_cast<std::uint64_t>(v) * 255 + m) / (2 * m));
+}
+
+// Premultiplies B, G, R of one 4-byte pixel in place by its fourth byte.
+inline void PremultiplyPixel(std::uint8_t* p) {
+  const std::uint32_t a = p[3];
+  p[0] = Premultiply(p[0], a);
+  p[1] = Premultiply(p[1], a);
+  p[2] = Premultiply(p[2], a);
+}
+
+inline void UnpremultiplyPixel(std::uint8_t* p) {
+  const std::uint32_t a = p[3];
+  p[0] = Unpremultiply(p[0], a);
+  p[1] = Unpremultiply(p[1], a);
+  p[2] = Unpremultiply(p[2], a);
+}
+
+}  // namespace glyphstrip
