@@ -1,0 +1,32 @@
+// Painting the previews with Qt: a glyph button's frame and cell, and the
+// image control's picture. The widgets call these from paintEvent only.
+#pragma once
+
+#include <QPainter>
+#include <QWidget>
+
+#include "button_glyph.h"
+
+namespace glyphstrip {
+
+// The system colours from a widget's palette (clBtnFace = Button,
+// clBtnHighlight = Light, clBtnShadow = Dark).
+TSystemColors SystemColorsOf(const QWidget& widget);
+
+struct TButtonLook {
+  bool speed_button = false;    // TSpeedButton (transparent, never defaulted)
+  TButtonState state = bsUp;    // which cell shows
+  bool hot = false;             // pointer over the button
+  bool focused_default = false; // TBitBtn while it is the focused push button
+};
+
+// Draws the push-button frame in the look's state and the state's cell
+// centred on the content area.
+void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& glyph,
+                      const TButtonLook& look);
+
+// Draws `picture` (may be null) at natural size, centred when `center`,
+// clipped to the widget; an afDefined 32-bit picture is blended by alpha.
+void PaintPicture(QPainter& painter, const QWidget& widget, const TBitmap* picture, bool center);
+
+}  // namespace glyphstrip
