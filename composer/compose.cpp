@@ -1,1 +1,38 @@
-// placeholder
+#include "compose.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "errors.h"
+#include "string_table.h"
+
+namespace glyphstrip {
+
+void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
+  const int count = sources.Count();
+  // One work bitmap for every source: the alpha mode set after one load is
+  // in force for the next, which decides when a source is premultiplied.
+  TBitmap work;
+  int w = 0;
+  int h = 0;
+  for (int i = 0; i < count; ++i) {
+    work.LoadFromFile(sources[i]);
+    if (work.PixelFormat() == pf32bit) work.SetAlphaFormat(afDefined);
+    if (i == 0) {
+      w = work.Width();
+      h = work.Height();
+      strip.SetAlphaFormat(work.AlphaFormat());
+      // A strip wider than an image can be is refused as image creation is.
+      const std::int64_t strip_width = std::int64_t{count} * w;
+      if (strip_width > std::numeric_limits<std::int32_t>::max()) {
+        throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+      }
+      strip.SetSize(static_cast<int>(strip_width), h);
+    }
+    strip.Canvas().CopyRect(Rect(i * w, 0, (i + 1) * w, h), work.Canvas(),
+                            Rect(0, 0, work.Width(), work.Height()));
+  }
+}
+
+}  // namespace glyphstrip

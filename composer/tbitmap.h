@@ -89,6 +89,9 @@ class TBitmap {
   void SetImage(std::shared_ptr<TImageData> image);
 
  private:
+  // The canvas draws into its own bitmap's image and reads its source's.
+  friend class TCanvas;
+
   void Detach();
   void InstallLoaded(std::shared_ptr<TImageData> image);
 

@@ -1,0 +1,130 @@
+#include "atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors.h"
+#include "string_table.h"
+
+namespace glyphstrip {
+namespace {
+
+TWriteFunction& WriteOverride() {
+  static TWriteFunction write_function;
+  return write_function;
+}
+
+ssize_t WriteSome(int fd, const void* data, std::size_t size) {
+  const TWriteFunction& f = WriteOverride();
+  return f ? f(fd, data, size) : ::write(fd, data, size);
+}
+
+[[noreturn]] void CreateFailed(const std::string& full_path, int error_code) {
+  throw EFCreateError(FCreateErrorMessage(full_path, error_code));
+}
+
+[[noreturn]] void WriteFailed() {
+  throw EWriteError(std::string(SWriteError));
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void SetWriteFunctionForTesting(TWriteFunction write_function) {
+  WriteOverride() = std::move(write_function);
+}
+
+TAtomicFile::TAtomicFile(const std::string& file_name)
+    : full_path_(ExpandFileName(file_name)), target_(file_name) {
+  if (file_name.empty()) CreateFailed(full_path_, ENOENT);
+  if (file_name.back() == '/') CreateFailed(full_path_, EISDIR);
+
+  struct stat st {};
+  if (::stat(file_name.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) CreateFailed(full_path_, EISDIR);
+    // Renaming over a read-only file would succeed; creating it would not.
+    if (::access(file_name.c_str(), W_OK) != 0) CreateFailed(full_path_, errno);
+    if (!S_ISREG(st.st_mode)) {
+      fd_ = ::open(file_name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd_ < 0) CreateFailed(full_path_, errno);
+      return;
+    }
+    // Replace the file a link points at, not the link, as writing through it
+    // would.
+    struct stat link {};
+    if (::lstat(file_name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      if (char* real = ::realpath(file_name.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
+    }
+  } else if (errno != ENOENT) {
+    CreateFailed(full_path_, errno);
+  }
+
+  // O_EXCL with mode 0666 lets the system apply the umask (and a default
+  // ACL) exactly as a plain create of the target would.
+  const std::string stem = DirectoryOf(target_) + "/." + BaseOf(target_) + ".";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    std::string candidate = stem + suffix + ".tmp";
+    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = std::move(candidate);
+      return;
+    }
+    if (errno != EEXIST) CreateFailed(full_path_, errno);
+  }
+  CreateFailed(full_path_, EEXIST);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = WriteSome(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) WriteFailed();
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void TAtomicFile::Commit() {
+  // Without the sync a crash soon after the rename can leave an empty file
+  // where the previous one was, which is what replacing it must never do.
+  if (!temp_.empty() && ::fsync(fd_) != 0) WriteFailed();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) WriteFailed();
+  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    CreateFailed(full_path_, errno);
+  }
+  committed_ = true;
+}
+
+}  // namespace glyphstrip

@@ -1,0 +1,202 @@
+#include "bitmap_pixels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "string_table.h"
+
+namespace glyphstrip {
+namespace {
+
+// Display pixels are handled as words whose memory bytes are B, G, R, A.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+constexpr std::uint32_t kFourthByteMask = 0xFF000000u;
+
+constexpr std::uint32_t Bgra(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
+  return b | g << 8 | r << 16 | a << 24;
+}
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool IsPlain888(const std::array<TChannelMask, 3>& masks) {
+  return masks[0].mask == 0x00FF0000u && masks[1].mask == 0x0000FF00u &&
+         masks[2].mask == 0x000000FFu;
+}
+
+std::uint32_t FromMasks(const std::array<TChannelMask, 3>& m, std::uint32_t v, std::uint32_t a) {
+  return Bgra(m[2].Extract(v), m[1].Extract(v), m[0].Extract(v), a);
+}
+
+// Absolute source position of each destination step: the centre of step d of
+// `dest_len` falls on source offset ((2·d + 1)·src_len) / (2·dest_len).
+std::int32_t Sample(std::int64_t d, std::int64_t dest_len, std::int64_t src_start,
+                    std::int64_t src_len, std::int64_t src_limit) {
+  const std::int64_t s = src_start + ((2 * d + 1) * src_len) / (2 * dest_len);
+  return (s >= 0 && s < src_limit) ? static_cast<std::int32_t>(s) : -1;
+}
+
+}  // namespace
+
+TSourceFormat TSourceFormat::Of(const TImageData& image) {
+  TSourceFormat f;
+  f.bits_per_pixel = image.bits_per_pixel;
+  f.masks = image.masks;
+  switch (image.bits_per_pixel) {
+    case 32: {
+      f.kind = IsPlain888(image.masks) ? kPlain32 : kMasked32;
+      const std::uint32_t used = image.masks[0].mask | image.masks[1].mask | image.masks[2].mask;
+      f.carries_alpha = image.HasAlphaBytes() && (used & kFourthByteMask) == 0;
+      break;
+    }
+    case 24:
+      f.kind = k24;
+      break;
+    case 16:
+      f.kind = k16;
+      break;
+    case 1:
+    case 2:
+    case 4:
+    case 8: {
+      f.kind = kIndexed;
+      f.palette.fill(kOpaque);
+      const std::size_t n = std::min<std::size_t>(image.palette.size(), f.palette.size());
+      for (std::size_t i = 0; i < n; ++i) f.palette[i] = (image.palette[i] & 0x00FFFFFFu) | kOpaque;
+      break;
+    }
+    default:
+      throw EInvalidGraphic(std::string(SInvalidBitmap));
+  }
+  return f;
+}
+
+void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int32_t* xs, int count,
+                std::uint32_t* out) {
+  switch (f.kind) {
+    case TSourceFormat::kPlain32:
+      for (int i = 0; i < count; ++i) {
+        if (xs[i] < 0) {
+          out[i] = 0;
+          continue;
+        }
+        const std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        out[i] = f.carries_alpha ? v : (v | kOpaque);
+      }
+      break;
+    case TSourceFormat::kMasked32:
+      for (int i = 0; i < count; ++i) {
+        if (xs[i] < 0) {
+          out[i] = 0;
+          continue;
+        }
+        const std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        out[i] = FromMasks(f.masks, v, f.carries_alpha ? v >> 24 : 0xFF);
+      }
+      break;
+    case TSourceFormat::k24:
+      for (int i = 0; i < count; ++i) {
+        if (xs[i] < 0) {
+          out[i] = 0;
+          continue;
+        }
+        const std::uint8_t* p = row + static_cast<std::size_t>(xs[i]) * 3;
+        out[i] = Bgra(p[0], p[1], p[2], 0xFF);
+      }
+      break;
+    case TSourceFormat::k16:
+      for (int i = 0; i < count; ++i) {
+        if (xs[i] < 0) {
+          out[i] = 0;
+          continue;
+        }
+        const std::uint8_t* p = row + static_cast<std::size_t>(xs[i]) * 2;
+        out[i] = FromMasks(f.masks, static_cast<std::uint32_t>(p[0] | p[1] << 8), 0xFF);
+      }
+      break;
+    case TSourceFormat::kIndexed: {
+      const unsigned bpp = f.bits_per_pixel;
+      const unsigned mask = (1u << bpp) - 1;
+      for (int i = 0; i < count; ++i) {
+        if (xs[i] < 0) {
+          out[i] = 0;
+          continue;
+        }
+        // Sub-byte pixels are packed from the most significant bit down.
+        const std::size_t bit = static_cast<std::size_t>(xs[i]) * bpp;
+        const unsigned shift = 8 - bpp - static_cast<unsigned>(bit % 8);
+        out[i] = f.palette[(row[bit / 8] >> shift) & mask];
+      }
+      break;
+    }
+  }
+}
+
+std::uint32_t PixelBgra(const TImageData& image, int x, int y) {
+  const TSourceFormat f = TSourceFormat::Of(image);
+  const std::int32_t xs = (x >= 0 && x < image.width) ? x : -1;
+  if (y < 0 || y >= image.height) return 0;
+  std::uint32_t out = 0;
+  ConvertRow(f, image.Row(y), &xs, 1, &out);
+  return out;
+}
+
+void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
+                 const TRect& source_rect) {
+  const std::int64_t dw = dest_rect.Width();
+  const std::int64_t dh = dest_rect.Height();
+  const std::int64_t sw = source_rect.Width();
+  const std::int64_t sh = source_rect.Height();
+  // A zero-size or inverted rectangle copies nothing.
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+
+  const int x0 = std::max(dest_rect.Left, 0);
+  const int x1 = std::min(dest_rect.Right, dest.width);
+  const int y0 = std::max(dest_rect.Top, 0);
+  const int y1 = std::min(dest_rect.Bottom, dest.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const int count = x1 - x0;
+
+  const TSourceFormat f = TSourceFormat::Of(source);
+  std::vector<std::int32_t> xs(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    xs[static_cast<std::size_t>(i)] =
+        Sample(x0 + i - dest_rect.Left, dw, source_rect.Left, sw, source.width);
+  }
+
+  // The same width from a 32-bit source that keeps its fourth byte is a
+  // plain byte copy of each row, as long as the columns stay inside it.
+  const bool straight = f.kind == TSourceFormat::kPlain32 && f.carries_alpha && sw == dw &&
+                        xs.front() >= 0 && xs.back() >= 0;
+
+  std::int32_t previous_sy = -1;
+  const std::uint32_t* previous_out = nullptr;
+  for (int y = y0; y < y1; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(dest.Row(y)) + x0;
+    const std::int32_t sy = Sample(y - dest_rect.Top, dh, source_rect.Top, sh, source.height);
+    if (previous_out != nullptr && sy == previous_sy) {
+      // Enlarging repeats source rows: the converted row is already there.
+      std::memcpy(out, previous_out, static_cast<std::size_t>(count) * 4);
+    } else if (sy < 0) {
+      std::fill(out, out + count, 0u);
+    } else if (straight) {
+      std::memcpy(out, source.Row(sy) + static_cast<std::size_t>(xs.front()) * 4,
+                  static_cast<std::size_t>(count) * 4);
+    } else {
+      ConvertRow(f, source.Row(sy), xs.data(), count, out);
+    }
+    previous_sy = sy;
+    previous_out = out;
+  }
+}
+
+}  // namespace glyphstrip
