@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,10 @@ std::vector<FormatCase> FormatCases() {
       {"CoreHeader24", BuildBmp(Core(24)), pf24bit, 24},
       {"ZeroBytes", {}, pfDevice, 32},
   };
+}
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class PixelFormatTest : public ::testing::TestWithParam<FormatCase> {};
@@ -261,6 +266,10 @@ std::vector<ErrorCase> ErrorCases() {
       {"HugeImageIn60Bytes", HugeImageFile(), "EOSError", kNoMemory},
       {"MostNegativeHeight", Put32(good, 22, 0x80000000u), "EOSError", kNoMemory},
   };
+}
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class MalformedTest : public ::testing::TestWithParam<ErrorCase> {};
