@@ -22,20 +22,22 @@ struct TSystemColors {
   friend bool operator==(const TSystemColors&, const TSystemColors&) = default;
 };
 
-// One prepared cell: 32-bit pixels, row-major from the top, and the colour
-// that is keyed out (its own bottom-left pixel, $00BBGGRR).
+// One prepared cell: 32-bit premultiplied pixels, row-major from the top,
+// and the colour that is keyed out (its own bottom-left pixel).
 struct TPreparedCell {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> argb;  // 0xAARRGGBB, alpha 255 where drawn
+  std::vector<std::uint32_t> argb;  // 0xFFRRGGBB where drawn, 0 where keyed out
   std::uint32_t key_rgb = 0;        // 0x00RRGGBB of the keyed-out colour
-  bool IsKeyed(int x, int y) const;
+  bool IsKeyed(int x, int y) const { return (Pixel(x, y) >> 24) == 0; }
+  std::uint32_t Pixel(int x, int y) const { return argb[static_cast<std::size_t>(y) * width + x]; }
 };
 
 class TButtonGlyph {
  public:
-  // The count is one byte: above 4 becomes 4, 0 is ignored. Returns true
-  // when the count changed (the owner then repaints).
+  // The count is one byte (the value is taken modulo 256): above 4 becomes
+  // 4, 0 is ignored. Returns true when the count changed (the owner then
+  // repaints); a change drops the prepared images.
   bool SetNumGlyphs(int count);
   int NumGlyphs() const { return num_glyphs_; }
 
@@ -46,16 +48,20 @@ class TButtonGlyph {
   int CellWidth() const;
   int CellHeight() const { return glyph_.Height(); }
 
-  // The cell image for a state, prepared the first time it is asked for;
-  // nothing (std::nullopt) for an empty glyph.
+  // The cell image for a state, prepared the first time it is asked for and
+  // kept until the glyph, the count or `colors` change; null for an empty
+  // glyph or one narrower than its count.
   const TPreparedCell* Prepared(TButtonState state, const TSystemColors& colors);
+  bool IsPrepared(TButtonState state) const { return prepared_[state].has_value(); }
   // Drops prepared images (the system colours changed).
   void Invalidate();
 
  private:
+  TPreparedCell Prepare(TButtonState state, const TSystemColors& colors);
+
   TBitmap glyph_;
   int num_glyphs_ = 1;
-  TSystemColors prepared_colors_{};
+  TSystemColors prepared_colors_{};  // what the present prepared images used
   std::array<std::optional<TPreparedCell>, 4> prepared_{};
 };
 
