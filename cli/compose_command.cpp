@@ -1,0 +1,23 @@
+#include "compose_command.h"
+
+#include "compose.h"
+#include "tbitmap.h"
+#include "tstringlist.h"
+
+namespace glyphstrip::cli {
+
+void RunCompose(const std::vector<std::string>& files, const std::string& output) {
+  // The same objects and calls as the window's button, so that both write
+  // the same bytes for the same sources.
+  TStringList sources;
+  if (files.empty()) {
+    for (const char* name : kSourceFileNames) sources.Add(name);
+  } else {
+    for (const std::string& name : files) sources.Add(name);
+  }
+  TBitmap strip;
+  ComposeGlyphStrip(sources, strip);
+  strip.SaveToFile(output);
+}
+
+}  // namespace glyphstrip::cli

@@ -1,0 +1,80 @@
+#include "info_command.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "errors.h"
+#include "json.h"
+#include "pixel_format_name.h"
+#include "string_table.h"
+#include "tbitmap.h"
+
+namespace glyphstrip::cli {
+namespace {
+
+std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
+  const TImageData& image = bitmap.Image();
+  std::ostringstream line;
+  line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
+       << PixelFormatName(bitmap.PixelFormat()) << ' ' << image.file_bits_per_pixel
+       << " bpp, compression " << image.compression << ", header " << image.header_size << ", "
+       << (image.top_down ? "top-down" : "bottom-up") << ", " << image.colors_used
+       << (image.colors_used == 1 ? " colour used" : " colours used");
+  return line.str();
+}
+
+std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
+  const TImageData& image = bitmap.Image();
+  return TJsonObject()
+      .String("file", file)
+      .Number("width", bitmap.Width())
+      .Number("height", bitmap.Height())
+      .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+      .Number("bits_per_pixel", image.file_bits_per_pixel)
+      .Number("compression", image.compression)
+      .Number("header_size", image.header_size)
+      .Bool("top_down", image.top_down)
+      .Number("colors_used", image.colors_used)
+      .Text();
+}
+
+// The exception's own message: the "." of the display belongs to displays.
+std::string JsonErrorLine(const std::string& file, const Exception& e) {
+  return TJsonObject()
+      .String("file", file)
+      .String("error", e.ClassName())
+      .String("message", e.Message())
+      .Text();
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostream& out,
+            std::ostream& err) {
+  const bool json = format == TInfoFormat::kJson;
+  int status = 0;
+  for (const std::string& file : files) {
+    // A fresh bitmap each time: its alpha mode stays afIgnored, so the
+    // pixels are never premultiplied and nothing carries over between files.
+    TBitmap bitmap;
+    try {
+      bitmap.LoadFromFile(file);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception& e) {
+      status = 1;
+      if (json) {
+        out << JsonErrorLine(file, e) << '\n';
+      } else {
+        err << file << ": " << DisplayText(e.Message()) << '\n';
+      }
+      continue;
+    }
+    out << (json ? JsonLine(file, bitmap) : HumanLine(file, bitmap)) << '\n';
+  }
+  out.flush();
+  if (!out) throw EWriteError(std::string(SWriteError));
+  return status;
+}
+
+}  // namespace glyphstrip::cli
