@@ -1,0 +1,193 @@
+// glyphstrip-cli compose, run as a process in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "cli_runner.h"
+#include "compose.h"
+#include "tbitmap.h"
+#include "tstringlist.h"
+
+namespace glyphstrip::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixel (x, y), counted from the top, of a bottom-up 32-bit BMP file as B, G, R, A.
+std::uint32_t Pixel32At(const Bytes& file, int x, int y) {
+  const int width = static_cast<int>(U32At(file, 18));
+  const int height = static_cast<int>(U32At(file, 22));
+  const std::size_t offset =
+      U32At(file, 10) +
+      (static_cast<std::size_t>(height - 1 - y) * width + static_cast<std::size_t>(x)) * 4;
+  return U32At(file, offset);
+}
+
+Bytes Solid24(int width, int height, std::uint32_t rgb) {
+  return Bmp24(width, height, [=](int, int) { return rgb; });
+}
+
+// A BGRA value as the pixel sits in a 32-bit file.
+std::uint32_t OpaqueBgra(std::uint32_t rgb) {
+  return 0xFF000000u | rgb;
+}
+
+class ComposeCliTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& name, const Bytes& bytes) const {
+    WriteFile((dir_ / name).string(), bytes);
+  }
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  Bytes Read(const std::string& name) const { return ReadFile((dir_ / name).string()); }
+
+  TScratchDir dir_;
+};
+
+TEST_F(ComposeCliTest, DefaultSourcesGiveTheStripTheComposerMakes) {
+  // A 32-bit first source with partial and zero alpha, so that the save's
+  // un-premultiplying shows; later sources of other sizes and depths.
+  Write("EMOTION_1_UP.bmp", Bmp32(3, 2, [](int x, int y) {
+          static const std::uint32_t kPixels[2][3] = {{0xFF102030, 0x80FF8040, 0x00123456},
+                                                      {0x40FFFFFF, 0xFF000000, 0xC0808080}};
+          return kPixels[y][x];
+        }));
+  Write("EMOTION_2_DISABLE.bmp", Solid24(5, 4, 0x112233));
+  Write("EMOTION_3_CLICK.bmp", Solid24(1, 1, 0x445566));
+  Write("EMOTION_4_DOWN.bmp", Solid24(7, 3, 0x778899));
+
+  const TCliResult result = RunCli(dir_.Path(), {"compose"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(Exists("emotion_glyph.bmp"));
+  const Bytes file = Read("emotion_glyph.bmp");
+
+  TStringList sources;
+  for (const char* name : kSourceFileNames) sources.Add((dir_ / name).string());
+  TBitmap strip;
+  ComposeGlyphStrip(sources, strip);
+  std::ostringstream expected;
+  strip.SaveToStream(expected);
+  const std::string expected_bytes = expected.str();
+  EXPECT_EQ(file, Bytes(expected_bytes.begin(), expected_bytes.end()));
+
+  ASSERT_GE(file.size(), 54u);
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  EXPECT_EQ(U32At(file, 2), 54u + 4 * 12 * 2);
+  EXPECT_EQ(file.size(), 54u + 4 * 12 * 2);
+  EXPECT_EQ(U32At(file, 10), 54u);
+  EXPECT_EQ(U32At(file, 14), 40u);
+  EXPECT_EQ(U32At(file, 18), 12u);  // four cells of the first source's width 3
+  EXPECT_EQ(U32At(file, 22), 2u);
+  EXPECT_EQ(U16At(file, 28), 32u);
+  EXPECT_EQ(U32At(file, 30), 0u);
+  // Cells in list order, each scaled to fill 3 × 2.
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(Pixel32At(file, 3 + x, y), OpaqueBgra(0x112233));
+      EXPECT_EQ(Pixel32At(file, 6 + x, y), OpaqueBgra(0x445566));
+      EXPECT_EQ(Pixel32At(file, 9 + x, y), OpaqueBgra(0x778899));
+    }
+  }
+  EXPECT_EQ(Pixel32At(file, 0, 0), 0xFF102030u);  // opaque: back exactly as it was
+  EXPECT_EQ(Pixel32At(file, 2, 0), 0u);           // alpha 0: black
+}
+
+TEST_F(ComposeCliTest, ExplicitFilesGiveOneCellEachInTheNamedOutput) {
+  const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    Write("s" + std::to_string(i) + ".bmp", Solid24(2, 3, colours[i]));
+  }
+  fs::create_directory(dir_ / "out");
+  // Rows: the sources named, by index, in the order given.
+  const std::vector<std::vector<int>> rows = {{0}, {3, 1}, {4, 3, 2, 1, 0}, {2, 2, 0}};
+  for (const auto& order : rows) {
+    std::vector<std::string> args = {"compose", "-o", "out/strip.bmp"};
+    for (int i : order) args.push_back("s" + std::to_string(i) + ".bmp");
+    SCOPED_TRACE(::testing::PrintToString(args));
+
+    const TCliResult result = RunCli(dir_.Path(), args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const Bytes file = Read("out/strip.bmp");
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(U32At(file, 18), 2 * order.size());
+    EXPECT_EQ(U32At(file, 22), 3u);
+    for (std::size_t cell = 0; cell < order.size(); ++cell) {
+      EXPECT_EQ(Pixel32At(file, static_cast<int>(2 * cell + 1), 2),
+                OpaqueBgra(colours[order[cell]]))
+          << "cell " << cell;
+    }
+  }
+  EXPECT_FALSE(Exists("emotion_glyph.bmp"));
+}
+
+TEST_F(ComposeCliTest, LongOutputOptionAndArgumentsAfterDoubleDash) {
+  Write("-first.bmp", Solid24(2, 2, 0x010203));
+  const TCliResult result =
+      RunCli(dir_.Path(), {"compose", "--output", "x.bmp", "--", "-first.bmp"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(U32At(Read("x.bmp"), 18), 2u);
+}
+
+struct FailureRow {
+  const char* name;
+  std::function<void(const fs::path& dir)> damage;  // applied to four good sources
+  std::vector<std::string> args;
+  std::function<std::string(const fs::path& dir)> expected_err;
+};
+
+TEST_F(ComposeCliTest, FailuresPrintTheDisplayTextExitOneAndWriteNothing) {
+  const std::vector<FailureRow> rows = {
+      {"missing source",
+       [](const fs::path& d) { fs::remove(d / "EMOTION_2_DISABLE.bmp"); },
+       {"compose"},
+       [](const fs::path& d) {
+         // The message ends with a blank, so the display adds no ".".
+         return "ファイル " + (d / "EMOTION_2_DISABLE.bmp").string() +
+                " は開けません。 No such file or directory \n";
+       }},
+      {"source without the BM mark",
+       [](const fs::path& d) { WriteFile((d / "EMOTION_3_CLICK.bmp").string(), Bytes(60, 'X')); },
+       {"compose"},
+       [](const fs::path&) { return std::string("ビットマップイメージが不正です.\n"); }},
+      {"source shorter than a file header",
+       [](const fs::path& d) {
+         WriteFile((d / "EMOTION_4_DOWN.bmp").string(), Bytes{'B', 'M', 0, 0, 0});
+       },
+       {"compose"},
+       [](const fs::path&) { return std::string("ストリームからの読み取りエラー.\n"); }},
+      {"output directory missing",
+       [](const fs::path&) {},
+       {"compose", "-o", "no/such/dir/emotion_glyph.bmp"},
+       [](const fs::path& d) {
+         return "ファイル \"" + (d / "no/such/dir/emotion_glyph.bmp").string() +
+                "\" を作成できません。No such file or directory.\n";
+       }},
+  };
+  const Bytes previous = {'o', 'l', 'd'};
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TScratchDir dir;
+    for (const char* name : kSourceFileNames) {
+      WriteFile((dir / name).string(), Solid24(2, 2, 0x336699));
+    }
+    WriteFile((dir / "emotion_glyph.bmp").string(), previous);
+    row.damage(dir.Path());
+
+    const TCliResult result = RunCli(dir.Path(), row.args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, row.expected_err(dir.Path()));
+    EXPECT_EQ(ReadFile((dir / "emotion_glyph.bmp").string()), previous);
+    EXPECT_FALSE(fs::exists(dir / "no"));
+  }
+}
+
+}  // namespace
+}  // namespace glyphstrip::testing
