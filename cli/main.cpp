@@ -41,7 +41,12 @@ int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // Help and version end the parse with success; everything else is misuse.
-    return app.exit(e) == 0 ? 0 : kExitUsage;
+    if (app.exit(e) != 0) return kExitUsage;
+    if (!std::cout.flush()) {
+      std::cerr << DisplayText(SWriteError) << '\n';
+      return kExitFailure;
+    }
+    return 0;
   }
 
   try {

@@ -41,12 +41,14 @@ TScratchDir::~TScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
+                  const std::filesystem::path& stdout_file) {
   // The captured streams go to files outside `cwd`, so that tests see only
   // what the program itself wrote there; files also keep a chatty child from
   // blocking on a full pipe.
   TScratchDir capture;
-  const std::string out_path = (capture / "stdout").string();
+  const std::string out_path =
+      stdout_file.empty() ? (capture / "stdout").string() : stdout_file.string();
   const std::string err_path = (capture / "stderr").string();
 
   std::vector<std::string> argv_strings = {GLYPHSTRIP_CLI_PATH};
@@ -75,7 +77,7 @@ TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::strin
   }
   TCliResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = Slurp(out_path);
+  if (stdout_file.empty()) result.out = Slurp(out_path);
   result.err = Slurp(err_path);
   return result;
 }

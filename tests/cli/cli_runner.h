@@ -13,8 +13,10 @@ struct TCliResult {
   std::string err;
 };
 
-// Runs glyphstrip-cli with `args`, its current directory `cwd`.
-TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args);
+// Runs glyphstrip-cli with `args`, its current directory `cwd`. Standard
+// output goes to `stdout_file` instead of being captured when one is given.
+TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
+                  const std::filesystem::path& stdout_file = {});
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it at the end of its scope. Its path is canonical, so that

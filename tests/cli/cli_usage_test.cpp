@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_builder.h"
 #include "cli_runner.h"
 
 namespace glyphstrip::testing {
@@ -48,6 +49,19 @@ TEST(CliUsageTest, VersionAndHelpExitZero) {
   EXPECT_EQ(compose_help.exit_code, 0);
   EXPECT_NE(compose_help.out.find("--output"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(CliUsageTest, AFailingStandardOutputIsAWriteError) {
+  TScratchDir dir;
+  WriteFile((dir / "a.bmp").string(), Bmp24(1, 1, [](int, int) { return 0u; }));
+  const std::vector<std::vector<std::string>> rows = {
+      {"info", "a.bmp"}, {"info", "--json", "a.bmp"}, {"--version"}, {"--help"}};
+  for (const auto& args : rows) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const TCliResult result = RunCli(dir.Path(), args, "/dev/full");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "ストリームへの書き込みエラー.\n");
+  }
 }
 
 }  // namespace
