@@ -14,10 +14,10 @@ namespace glyphstrip {
 TSystemColors SystemColorsOf(const QWidget& widget);
 
 struct TButtonLook {
-  bool speed_button = false;    // TSpeedButton (transparent, never defaulted)
-  TButtonState state = bsUp;    // which cell shows
-  bool hot = false;             // pointer over the button
-  bool focused_default = false; // TBitBtn while it is the focused push button
+  bool speed_button = false;     // TSpeedButton (transparent, never defaulted)
+  TButtonState state = bsUp;     // which cell shows
+  bool hot = false;              // pointer over the button
+  bool focused_default = false;  // TBitBtn while it is the focused push button
 };
 
 // Draws the push-button frame in the look's state and the state's cell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ struct CountRow {
   bool last_changed;
   int count;
 };
+
+void PrintTo(const CountRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class NumGlyphsTest : public ::testing::TestWithParam<CountRow> {};
 
@@ -166,6 +171,10 @@ struct RecolorRow {
   std::uint32_t pixel;     // a colour in cell 1
   std::uint32_t expected;  // what it becomes
 };
+
+void PrintTo(const RecolorRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class DisabledRecolorTest : public ::testing::TestWithParam<RecolorRow> {};
 
