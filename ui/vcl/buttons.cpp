@@ -1,0 +1,114 @@
+#include "buttons.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace glyphstrip {
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent), TControl(static_cast<QWidget&>(*this)) {
+  setAttribute(Qt::WA_Hover);
+  connect(this, &QPushButton::clicked, this, [this] { CallEvent(on_click_, this); });
+}
+
+TButtonLook TBitBtn::Look() const {
+  TButtonLook look;
+  look.speed_button = false;
+  look.state = !isEnabled() ? bsDisabled : isDown() ? bsDown : bsUp;
+  look.hot = underMouse();
+  look.focused_default = hasFocus();
+  return look;
+}
+
+void TBitBtn::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintGlyphButton(painter, *this, MutableGlyph(), Look());
+}
+
+void TBitBtn::GlyphStateChanged(bool glyph_assigned) {
+  update();
+  if (glyph_assigned) {
+    emit GlyphChanged();
+  } else {
+    emit NumGlyphsChanged();
+  }
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent)
+    : QWidget(parent), TControl(static_cast<QWidget&>(*this)) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+}
+
+TButtonLook TSpeedButton::Look() const {
+  TButtonLook look;
+  look.speed_button = true;
+  look.state = !isEnabled() ? bsDisabled : down_ ? bsDown : bsUp;
+  look.hot = underMouse();
+  look.focused_default = false;
+  return look;
+}
+
+bool TSpeedButton::Inside(const QPointF& position) const {
+  const double x = std::floor(position.x());
+  const double y = std::floor(position.y());
+  return x >= 0 && x < width() && y >= 0 && y <= height();
+}
+
+void TSpeedButton::SetDown(bool value) {
+  if (down_ == value) return;
+  down_ = value;
+  update();
+}
+
+void TSpeedButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  tracking_ = true;
+  SetDown(true);
+}
+
+void TSpeedButton::mouseMoveEvent(QMouseEvent* event) {
+  if (tracking_) SetDown(Inside(event->position()));
+}
+
+void TSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !tracking_) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  tracking_ = false;
+  const bool inside = Inside(event->position());
+  SetDown(false);
+  if (inside) {
+    emit Click();
+    CallEvent(on_click_, this);
+  }
+}
+
+void TSpeedButton::changeEvent(QEvent* event) {
+  // Disabling mid-press ends the press: Qt sends a disabled widget no release.
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+    tracking_ = false;
+    down_ = false;
+  }
+  QWidget::changeEvent(event);
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintGlyphButton(painter, *this, MutableGlyph(), Look());
+}
+
+void TSpeedButton::GlyphStateChanged(bool glyph_assigned) {
+  update();
+  if (glyph_assigned) {
+    emit GlyphChanged();
+  } else {
+    emit NumGlyphsChanged();
+  }
+}
+
+}  // namespace glyphstrip
