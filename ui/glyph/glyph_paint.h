@@ -21,12 +21,16 @@ struct TButtonLook {
 };
 
 // Draws the push-button frame in the look's state and the state's cell
-// centred on the content area.
+// centred on the content area. Under Qt's plain "Windows" style (no visual
+// styles) the classic rules hold: a pushed cell moves one pixel right and
+// down, and a TBitBtn paints its keyed-out pixels in the face colour.
 void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& glyph,
                       const TButtonLook& look);
 
 // Draws `picture` (may be null) at natural size, centred when `center`,
-// clipped to the widget; an afDefined 32-bit picture is blended by alpha.
+// clipped to the widget. A 32-bit picture holding premultiplied colour (alpha
+// mode other than afIgnored) is blended over what lies beneath; any other is
+// drawn opaque.
 void PaintPicture(QPainter& painter, const QWidget& widget, const TBitmap* picture, bool center);
 
 }  // namespace glyphstrip
