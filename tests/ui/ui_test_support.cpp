@@ -1,0 +1,53 @@
+#include "ui_test_support.h"
+
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace glyphstrip::testing {
+
+TBoxCloser::TBoxCloser(std::function<void(const TShownBox&)> on_box) : on_box_(std::move(on_box)) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start();
+}
+
+TBoxCloser::~TBoxCloser() {
+  timer_.stop();
+}
+
+void TBoxCloser::Poll() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  TShownBox shown;
+  shown.title = box->windowTitle();
+  shown.text = box->text();
+  shown.icon = box->icon();
+  shown.button_count = box->buttons().size();
+  shown.has_ok = box->button(QMessageBox::Ok) != nullptr;
+  shown.parent = box->parentWidget();
+  boxes_.push_back(shown);
+  if (on_box_) on_box_(shown);
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    ok->click();
+  } else {
+    box->reject();
+  }
+}
+
+TScratchDirectory::TScratchDirectory() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "glyphstrip-ui.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+TScratchDirectory::~TScratchDirectory() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace glyphstrip::testing
