@@ -10,14 +10,18 @@
 namespace glyphstrip {
 
 void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
-  const int count = sources.Count();
+  ComposeGlyphStrip(
+      sources.Count(), [&sources](int i, TBitmap& work) { work.LoadFromFile(sources[i]); }, strip);
+}
+
+void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip) {
   // One work bitmap for every source: the alpha mode set after one load is
   // in force for the next, which decides when a source is premultiplied.
   TBitmap work;
   int w = 0;
   int h = 0;
   for (int i = 0; i < count; ++i) {
-    work.LoadFromFile(sources[i]);
+    load(i, work);
     if (work.PixelFormat() == pf32bit) work.SetAlphaFormat(afDefined);
     if (i == 0) {
       w = work.Width();

@@ -1,6 +1,8 @@
 // Builds the glyph strip: the sources side by side in equal cells.
 #pragma once
 
+#include <functional>
+
 #include "tbitmap.h"
 #include "tstringlist.h"
 
@@ -14,5 +16,11 @@ inline constexpr const char* kGlyphFileName = "emotion_glyph.bmp";
 // Fills `strip` (empty) from the files named in `sources`, in list order; the
 // first load failure leaves unchanged.
 void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip);
+
+// The same composition of `count` sources, each loaded into the work bitmap
+// by `load(index, work)` in place of LoadFromFile; images held in memory
+// (the fuzz harness) go through exactly the steps that files do.
+using TSourceLoader = std::function<void(int index, TBitmap& work)>;
+void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip);
 
 }  // namespace glyphstrip
