@@ -127,7 +127,7 @@ class TRleDecoder {
   }
 
   void Put(std::uint8_t index) {
-    if (x_ >= image_.width) return;
+    if (x_ >= image_.width || y_ >= image_.height) return;
     std::uint8_t* row = image_.Row(image_.height - 1 - y_);
     std::memcpy(row + static_cast<std::size_t>(x_) * 4, colours_[index].data(), 4);
     ++x_;

@@ -103,7 +103,8 @@ std::size_t PixelByteCount(const TBmpHeader& h, std::size_t height) {
 // rows the data does not reach stay zero.
 void CopyRows(std::span<const std::uint8_t> data, bool top_down, TImageData& image) {
   if (top_down) {
-    if (!data.empty()) std::memcpy(image.pixels.data(), data.data(), data.size());
+    const std::size_t n = std::min(data.size(), image.pixels.size());
+    if (n != 0) std::memcpy(image.pixels.data(), data.data(), n);
     return;
   }
   const std::size_t stride = image.stride;

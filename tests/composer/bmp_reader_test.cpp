@@ -333,6 +333,19 @@ TEST(BmpReader, TopDown32BitReportsPositiveHeightAndSameRows) {
   EXPECT_EQ(ImageRows(*a), ImageRows(*b));
 }
 
+// The core header's sizes are unsigned 16-bit: a tall core file is bottom-up.
+TEST(BmpReader, CoreHeaderHeightIsUnsigned) {
+  BmpSpec s = Core(1);
+  s.height = 0x8001;
+  s.palette = {0, 0xFFFFFF};
+  s.pixels.assign(4 * 0x8001, 0);
+  s.pixels[0] = 0x80;  // the bottom row's first pixel
+  const auto image = Read(BuildBmp(s));
+  EXPECT_EQ(image->height, 0x8001);
+  EXPECT_FALSE(image->top_down);
+  EXPECT_EQ(image->Row(0x8000)[0], 0x80);
+}
+
 TEST(BmpReader, V5UncompressedAndBitFieldsHoldTheSameBytes) {
   BmpSpec plain = Image(4, 3, 32);
   plain.header_size = 124;
