@@ -1,0 +1,326 @@
+// One harness for the whole road of a press: any bytes are loaded as a
+// bitmap, composed with a second image into a strip and saved. The input is
+// image A, image B, then a trailer: four bytes giving where A ends and one
+// mode byte, so that every run is reproducible from its file alone.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bmp_read_header.h"
+#include "bmp_reader.h"
+#include "byte_reader.h"
+#include "compose.h"
+#include "errors.h"
+#include "image_data.h"
+#include "pixel_ops.h"
+#include "tbitmap.h"
+
+namespace glyphstrip {
+namespace {
+
+using TBytes = std::span<const std::uint8_t>;
+
+// Images between this and the 1 GiB rule are legal but only slow the search
+// down; what is larger is still fed in, since refusing it costs nothing.
+constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{16} << 20;
+// Strips up to this size are saved in full and read back.
+constexpr std::size_t kRoundTripBytes = std::size_t{4} << 20;
+constexpr std::size_t kTrailerBytes = 5;
+constexpr std::size_t kBmpHeaderBytes = 54;
+
+[[noreturn]] void Fail(const char* what) {
+  // A broken invariant is a finding: abort so that libFuzzer keeps the input.
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+struct TInput {
+  TBytes a;
+  TBytes b;
+  int count = 1;        // sources in the strip
+  unsigned from_b = 0;  // bit i: source i is image B
+  bool alpha_tour = false;
+};
+
+TInput Split(TBytes data) {
+  TInput in;
+  if (data.size() < kTrailerBytes) {
+    in.a = data;
+    return in;
+  }
+  const TBytes body = data.first(data.size() - kTrailerBytes);
+  const std::uint8_t* t = data.data() + body.size();
+  const std::uint32_t split =
+      t[0] | t[1] << 8 | t[2] << 16 | static_cast<std::uint32_t>(t[3]) << 24;
+  const std::size_t at = std::min<std::size_t>(split, body.size());
+  in.a = body.first(at);
+  in.b = body.subspan(at);
+  const std::uint8_t mode = t[4];
+  in.count = 1 + (mode & 3);
+  in.from_b = (mode >> 2) & 0xF;
+  in.alpha_tour = (mode & 0x40) != 0;
+  return in;
+}
+
+// The image size the header declares, when the header can be read at all.
+std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nullptr,
+                                           std::int64_t* height = nullptr) {
+  try {
+    TByteReader in(file);
+    const TBmpHeader h = ReadBmpHeader(in);
+    CheckBmpHeader(h);
+    std::size_t stride = 0;
+    if (!RowStride(h.width, h.IsRle() ? 32 : h.bits_per_pixel, stride)) return std::nullopt;
+    const std::int64_t rows = h.height < 0 ? -std::int64_t{h.height} : h.height;
+    if (width) *width = h.width;
+    if (height) *height = rows;
+    return std::uint64_t{stride} * static_cast<std::uint64_t>(rows);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+bool TooSlowToLoad(TBytes file) {
+  const auto bytes = DeclaredBytes(file);
+  return bytes && *bytes > kHarnessImageBytes && *bytes <= kMaxImageBytes;
+}
+
+// The failures a load, a composition or a save may raise; anything else
+// escaping them is a fault.
+std::string_view KnownClass(const Exception& e) {
+  const std::string_view name = e.ClassName();
+  for (std::string_view known : {"EReadError", "EInvalidGraphic", "EOSError", "EWriteError"}) {
+    if (name == known) return known;
+  }
+  Fail(e.ClassName());
+}
+
+void CheckImage(const TImageData& image) {
+  Check(image.width >= 0 && image.height >= 0, "negative size");
+  if (image.Empty()) {
+    Check(image.pixels.size() == 0, "pixels in an empty image");
+    return;
+  }
+  std::size_t stride = 0;
+  Check(RowStride(image.width, image.bits_per_pixel, stride) && stride == image.stride,
+        "stride disagrees with width and depth");
+  Check(image.stride % 4 == 0, "stride not a multiple of 4");
+  Check(image.pixels.size() == image.stride * static_cast<std::size_t>(image.height),
+        "pixel buffer of the wrong size");
+  Check(image.pixels.size() <= kMaxImageBytes, "image beyond the 1 GiB rule");
+  Check(image.palette.size() <= 256, "colour table beyond 256 entries");
+}
+
+std::uint64_t Digest(const TImageData& image) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i)
+    h = (h ^ image.pixels.data()[i]) * 1099511628211ull;
+  return h;
+}
+
+// A failing load keeps the previous image; a good one holds a sound image.
+std::optional<std::string_view> LoadOnce(TBytes file) {
+  TBitmap bitmap;
+  bitmap.SetSize(2, 1);
+  const auto before = bitmap.SharedImage();
+  try {
+    bitmap.LoadFromMemory(file);
+  } catch (const Exception& e) {
+    Check(bitmap.SharedImage() == before, "failed load replaced the image");
+    return KnownClass(e);
+  }
+  CheckImage(bitmap.Image());
+  Check(bitmap.Empty() == file.empty(), "only a 0-byte file loads empty");
+  (void)bitmap.TransparentColor();
+  return std::nullopt;
+}
+
+// Alpha changes on a copy never reach the bitmap it was assigned from, and
+// any loaded image can be drawn into a cell and saved.
+void AlphaTour(TBytes file) {
+  TBitmap loaded;
+  try {
+    loaded.LoadFromMemory(file);
+  } catch (const Exception&) {
+    return;
+  }
+  if (loaded.Image().pixels.size() > kRoundTripBytes) return;
+  const std::uint64_t digest = Digest(loaded.Image());
+  TBitmap copy;
+  copy.Assign(loaded);
+  for (TAlphaFormat f : {afDefined, afPremultiplied, afIgnored, afPremultiplied}) {
+    copy.SetAlphaFormat(f);
+    (void)copy.TransparentColor();
+  }
+  Check(Digest(loaded.Image()) == digest, "alpha change reached a shared image");
+
+  TBitmap cell;
+  cell.SetSize(7, 5);
+  cell.Canvas().CopyRect(Rect(-2, 1, 6, 9), loaded.Canvas(),
+                         Rect(0, 0, loaded.Width(), loaded.Height()));
+  std::ostringstream out;
+  loaded.SaveToStream(out);
+  const std::size_t expected =
+      loaded.Empty() ? 0
+                     : kBmpHeaderBytes + std::size_t{4} * static_cast<std::size_t>(loaded.Width()) *
+                                             static_cast<std::size_t>(loaded.Height());
+  Check(out.str().size() == expected, "saved size of a loaded image");
+}
+
+// Counts what a save writes and keeps its headers, without holding a big
+// strip twice.
+class TCountingSink : public std::streambuf {
+ public:
+  std::size_t Size() const { return size_; }
+  const std::array<std::uint8_t, kBmpHeaderBytes>& Header() const { return header_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n && size_ + static_cast<std::size_t>(i) < header_.size();
+         ++i) {
+      header_[size_ + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(s[i]);
+    }
+    size_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+
+ private:
+  std::size_t size_ = 0;
+  std::array<std::uint8_t, kBmpHeaderBytes> header_{};
+};
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The file a save writes: its size and headers, and for small strips its
+// pixels read back.
+void CheckSave(const TBitmap& strip) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(strip.Width()) * static_cast<std::size_t>(strip.Height());
+  const std::size_t expected = strip.Empty() ? 0 : kBmpHeaderBytes + 4 * pixels;
+  if (expected > kRoundTripBytes) {
+    TCountingSink sink;
+    std::ostream out(&sink);
+    strip.SaveToStream(out);
+    Check(sink.Size() == expected, "saved size");
+    Check(U32(&sink.Header()[2]) == expected, "file-size field");
+    return;
+  }
+  std::ostringstream out;
+  strip.SaveToStream(out);
+  const std::string s = out.str();
+  Check(s.size() == expected, "saved size");
+  if (strip.Empty()) return;
+  const auto* file = reinterpret_cast<const std::uint8_t*>(s.data());
+  Check(U32(file + 2) == expected && U32(file + 10) == kBmpHeaderBytes, "file header");
+  Check(U32(file + 18) == static_cast<std::uint32_t>(strip.Width()) &&
+            U32(file + 22) == static_cast<std::uint32_t>(strip.Height()),
+        "size fields");
+
+  const auto back = ReadBmp(TBytes(file, s.size()));
+  Check(back->width == strip.Width() && back->height == strip.Height(), "read-back size");
+  Check(back->pixel_format == pf32bit, "read-back format");
+  // Every pixel goes out un-premultiplied when the strip has alpha, as
+  // stored otherwise; an all-zero fourth byte comes back opaque.
+  bool any_alpha = false;
+  for (int y = 0; y < strip.Height() && !any_alpha; ++y) {
+    const std::uint8_t* p = strip.ScanLine(y);
+    for (int x = 0; x < strip.Width(); ++x) any_alpha |= p[x * 4 + 3] != 0;
+  }
+  const bool defined = strip.AlphaFormat() == afDefined;
+  for (int y = 0; y < strip.Height(); ++y) {
+    const std::uint8_t* p = strip.ScanLine(y);
+    const std::uint8_t* q = back->Row(y);
+    for (int x = 0; x < strip.Width(); ++x, p += 4, q += 4) {
+      const std::uint8_t a = p[3];
+      for (int c = 0; c < 3; ++c) {
+        Check(q[c] == (defined ? Unpremultiply(p[c], a) : p[c]), "read-back colour");
+      }
+      Check(q[3] == (any_alpha ? a : 255), "read-back fourth byte");
+    }
+  }
+}
+
+void ComposeAndSave(const TInput& in) {
+  std::vector<TBytes> sources;
+  for (int i = 0; i < in.count; ++i) sources.push_back((in.from_b >> i & 1) ? in.b : in.a);
+  for (TBytes s : sources) {
+    if (TooSlowToLoad(s)) return;
+  }
+
+  // What the composition must do follows from each source alone: the first
+  // that fails decides, else the first source's size sets the strip.
+  std::optional<std::string_view> expected_failure;
+  for (TBytes s : sources) {
+    expected_failure = LoadOnce(s);
+    if (expected_failure) break;
+  }
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+  if (!sources[0].empty()) DeclaredBytes(sources[0], &w, &h);
+  const std::int64_t strip_width = w * in.count;
+  const std::uint64_t strip_bytes =
+      static_cast<std::uint64_t>(strip_width) * 4 * static_cast<std::uint64_t>(h);
+  const bool strip_refused =
+      strip_width > std::numeric_limits<std::int32_t>::max() || strip_bytes > kMaxImageBytes;
+  if (!expected_failure && !strip_refused && strip_bytes > kHarnessImageBytes) return;
+
+  TBitmap strip;
+  try {
+    ComposeGlyphStrip(
+        in.count,
+        [&sources](int i, TBitmap& work) {
+          work.LoadFromMemory(sources[static_cast<std::size_t>(i)]);
+        },
+        strip);
+  } catch (const Exception& e) {
+    const std::string_view got = KnownClass(e);
+    if (expected_failure) {
+      Check(got == *expected_failure, "composition failed unlike its source");
+    } else {
+      Check(strip_refused && got == "EOSError", "composition of loadable sources failed");
+    }
+    return;
+  }
+  Check(!expected_failure && !strip_refused, "composition succeeded past a failure");
+  Check(strip.Width() == strip_width && strip.Height() == h, "strip size");
+  Check(strip.PixelFormat() == pfDevice, "strip format");
+  CheckImage(strip.Image());
+  CheckSave(strip);
+}
+
+}  // namespace
+}  // namespace glyphstrip
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace glyphstrip;
+  const TInput in = Split(TBytes(data, size));
+  if (in.alpha_tour) {
+    if (!TooSlowToLoad(in.a)) AlphaTour(in.a);
+    return 0;
+  }
+  ComposeAndSave(in);
+  return 0;
+}

@@ -1,0 +1,199 @@
+// Writes the fuzz seed corpus: every BMP variant the reader accepts, built
+// by the tests' own builder, each paired with a second image and a trailer
+// (where the first image ends, then the mode byte) as the harness reads it.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bmp_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using glyphstrip::testing::BmpSpec;
+using glyphstrip::testing::BuildBmp;
+using glyphstrip::testing::Bytes;
+using glyphstrip::testing::PackRows;
+
+struct TSeed {
+  std::string name;
+  Bytes bytes;
+};
+
+std::vector<std::uint32_t> Palette(std::size_t n) {
+  std::vector<std::uint32_t> p;
+  for (std::size_t i = 0; i < n; ++i) {
+    p.push_back(static_cast<std::uint32_t>((i * 0x3B) & 0xFF) << 16 |
+                static_cast<std::uint32_t>((i * 0x65) & 0xFF) << 8 |
+                static_cast<std::uint32_t>((i * 0x1F) & 0xFF));
+  }
+  return p;
+}
+
+// An odd size, so that every depth pads its rows.
+constexpr int kW = 5;
+constexpr int kH = 3;
+
+std::uint32_t Pattern(int x, int y) {
+  return static_cast<std::uint32_t>(x * 37 + y * 101) * 0x01010101u ^ 0x5A3C96F0u;
+}
+
+Bytes Uncompressed(std::uint32_t header_size, std::uint16_t bits, bool top_down,
+                   std::size_t palette_entries = 0) {
+  BmpSpec s;
+  s.header_size = header_size;
+  s.width = kW;
+  s.height = top_down ? -kH : kH;
+  s.bits_per_pixel = bits;
+  s.palette = Palette(palette_entries);
+  const std::uint32_t index_mask = bits < 32 ? (1u << bits) - 1 : 0xFFFFFFFFu;
+  s.pixels = PackRows(kW, kH, bits, top_down,
+                      [index_mask](int x, int y) { return Pattern(x, y) & index_mask; });
+  return BuildBmp(s);
+}
+
+Bytes BitFields(std::uint32_t header_size, std::uint16_t bits, std::array<std::uint32_t, 3> masks,
+                std::uint32_t alpha_mask = 0) {
+  BmpSpec s;
+  s.header_size = header_size;
+  s.width = kW;
+  s.height = kH;
+  s.bits_per_pixel = bits;
+  s.compression = 3;
+  s.masks = masks;
+  s.alpha_mask = alpha_mask;
+  s.pixels = PackRows(kW, kH, bits, false, Pattern);
+  return BuildBmp(s);
+}
+
+Bytes Rle(std::uint16_t bits, Bytes stream, int width = 6, int height = 4) {
+  BmpSpec s;
+  s.width = width;
+  s.height = height;
+  s.bits_per_pixel = bits;
+  s.compression = bits == 8 ? 1 : 2;
+  s.palette = Palette(bits == 8 ? 16 : 6);
+  s.colors_used = static_cast<std::uint32_t>(s.palette.size());
+  s.pixels = std::move(stream);
+  return BuildBmp(s);
+}
+
+// Every escape: encoded runs, even and odd literals (with their padding),
+// end of line, delta, a run past the row's end, end of bitmap.
+const Bytes kRle8Stream = {
+    0x03, 0x01,                          // run of 3 × index 1
+    0x00, 0x03, 0x02, 0x03, 0x0F,        // literal of 3, odd: padded
+    0x00,                                //
+    0x00, 0x00,                          // end of line
+    0x00, 0x02, 0x02, 0x01,              // delta: 2 right, 1 up
+    0x09, 0x05,                          // run past the row's end (clipped)
+    0x00, 0x00,                          //
+    0x00, 0x04, 0x01, 0x02, 0x03, 0x0E,  // literal of 4, even
+    0x00, 0x01,                          // end of bitmap
+    0x07, 0x07,                          // after the end: never read
+};
+const Bytes kRle4Stream = {
+    0x04, 0x12,                    // run of 4 alternating 1, 2
+    0x00, 0x03, 0x34, 0x50,        // literal of 3 nibbles: 2 bytes
+    0x00, 0x00,                    // end of line
+    0x00, 0x05, 0x12, 0x34, 0x50,  // literal of 5 nibbles: 3 bytes, padded
+    0x00,                          //
+    0x00, 0x02, 0x01, 0x01,        // delta
+    0x03, 0x45,                    //
+    0x00, 0x01,                    // end of bitmap
+};
+
+std::vector<TSeed> Images() {
+  std::vector<TSeed> v;
+  v.push_back({"empty", {}});
+  for (std::uint16_t bits : {1, 4, 8, 24}) {
+    const std::size_t entries = bits <= 8 ? (std::size_t{1} << bits) : 0;
+    v.push_back({"core_" + std::to_string(bits), Uncompressed(12, bits, false, entries)});
+  }
+  for (std::uint16_t bits : {1, 2, 4, 8, 16, 24, 32}) {
+    const std::size_t entries = bits <= 8 ? (std::size_t{1} << bits) : 0;
+    v.push_back({"info_" + std::to_string(bits), Uncompressed(40, bits, false, entries)});
+    v.push_back({"info_top_down_" + std::to_string(bits), Uncompressed(40, bits, true, entries)});
+  }
+  v.push_back({"info_8_short_table", [] {
+                 BmpSpec s;
+                 s.width = kW;
+                 s.height = kH;
+                 s.bits_per_pixel = 8;
+                 s.palette = Palette(3);
+                 s.colors_used = 3;
+                 s.pixels = PackRows(kW, kH, 8, false, Pattern);  // indexes past the table
+                 return BuildBmp(s);
+               }()});
+  v.push_back({"info_24_pixel_offset_gap", [] {
+                 BmpSpec s;
+                 s.width = kW;
+                 s.height = kH;
+                 s.bits_per_pixel = 24;
+                 s.gap = Bytes(10, 0xEE);
+                 s.pixels = PackRows(kW, kH, 24, false, Pattern);
+                 return BuildBmp(s);
+               }()});
+  v.push_back({"os2_64_24", Uncompressed(64, 24, false)});
+  v.push_back({"v4_32", Uncompressed(108, 32, false)});
+  v.push_back({"v5_32", Uncompressed(124, 32, false)});
+  v.push_back({"v5_top_down_32", Uncompressed(124, 32, true)});
+  v.push_back({"fields_16_565", BitFields(40, 16, {0xF800, 0x07E0, 0x001F})});
+  v.push_back({"fields_16_555", BitFields(40, 16, {0x7C00, 0x03E0, 0x001F})});
+  v.push_back({"fields_16_odd", BitFields(40, 16, {0x000F, 0x00F0, 0xFF00})});
+  v.push_back({"fields_32_bgr", BitFields(40, 32, {0x000000FF, 0x0000FF00, 0x00FF0000})});
+  v.push_back({"fields_32_top_byte", BitFields(40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00})});
+  v.push_back({"fields_32_ten_bit", BitFields(40, 32, {0x3FF00000, 0x000FFC00, 0x000003FF})});
+  v.push_back(
+      {"v4_fields_32", BitFields(108, 32, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000)});
+  v.push_back({"v5_fields_16", BitFields(124, 16, {0xF800, 0x07E0, 0x001F})});
+  v.push_back({"rle8", Rle(8, kRle8Stream)});
+  v.push_back({"rle4", Rle(4, kRle4Stream)});
+  v.push_back({"rle8_no_end", Rle(8, Bytes(kRle8Stream.begin(), kRle8Stream.end() - 4))});
+  v.push_back({"rle4_cut_literal", Rle(4, Bytes(kRle4Stream.begin(), kRle4Stream.begin() + 11))});
+  v.push_back({"rle8_wide", Rle(8, kRle8Stream, 300, 2)});
+  return v;
+}
+
+Bytes WithTrailer(const Bytes& a, const Bytes& b, std::uint8_t mode) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  const auto split = static_cast<std::uint32_t>(a.size());
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(split >> (8 * k)));
+  out.push_back(mode);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  const fs::path dir = argv[1];
+  // Seeds of an earlier build that no longer exist must not linger.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+
+  const std::vector<TSeed> images = Images();
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const TSeed& a = images[i];
+    const TSeed& b = images[(i * 7 + 3) % images.size()];
+    // Four sources A, B, A, B; or two, B first; or a tour of the alpha modes.
+    static constexpr std::uint8_t kModes[] = {0x03 | 0x0A << 2, 0x01 | 0x01 << 2, 0x40};
+    const std::uint8_t mode = kModes[i % 3];
+    glyphstrip::testing::WriteFile((dir / (a.name + "+" + b.name)).string(),
+                                   WithTrailer(a.bytes, b.bytes, mode));
+  }
+  // Each image alone, as the only source.
+  for (const TSeed& a : images) {
+    glyphstrip::testing::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
+  }
+  std::printf("%zu seeds in %s\n", images.size() * 2, dir.c_str());
+  return 0;
+}
