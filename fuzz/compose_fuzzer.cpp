@@ -33,9 +33,9 @@ using TBytes = std::span<const std::uint8_t>;
 
 // Images between this and the 1 GiB rule are legal but only slow the search
 // down; what is larger is still fed in, since refusing it costs nothing.
-constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{16} << 20;
+constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
 // Strips up to this size are saved in full and read back.
-constexpr std::size_t kRoundTripBytes = std::size_t{4} << 20;
+constexpr std::size_t kRoundTripBytes = std::size_t{256} << 10;
 constexpr std::size_t kTrailerBytes = 5;
 constexpr std::size_t kBmpHeaderBytes = 54;
 

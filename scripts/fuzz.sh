@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset (clang, libFuzzer, ASan + UBSan) and fuzzes the
+# load → compose → save harness.
+#   scripts/fuzz.sh ci            about three minutes in all, for CI
+#   scripts/fuzz.sh long SECONDS  a longer run of SECONDS per worker
+# FUZZ_WORKERS sets the number of parallel workers (default: up to 8).
+# Exits non-zero when any worker found a crash, a leak, undefined behaviour,
+# a timeout or an out-of-memory input; the inputs are left in
+# build/fuzz/artifacts/ and replay with build/<preset>/fuzz/compose_fuzz_replay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+mode=${1:-}
+case "$mode" in
+  ci) seconds=150 ;;
+  long)
+    seconds=${2:?usage: scripts/fuzz.sh long SECONDS}
+    [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a number" >&2; exit 2; }
+    ;;
+  *)
+    echo "usage: scripts/fuzz.sh ci | long SECONDS" >&2
+    exit 2
+    ;;
+esac
+
+cpus=$(nproc)
+workers=${FUZZ_WORKERS:-$((cpus < 8 ? cpus : 8))}
+
+scripts/deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target compose_fuzzer -j "$cpus"
+
+build=$root/build/fuzz
+fuzzer=$build/fuzz/compose_fuzzer
+seeds=$build/fuzz/seeds
+corpus=$build/corpus
+artifacts=$build/artifacts
+logs=$build/logs
+mkdir -p "$corpus" "$artifacts"
+rm -rf "$logs"
+mkdir -p "$logs"
+stamp=$logs/started
+touch "$stamp"
+
+# Workers share the corpus directory and pick up each other's finds.
+echo "Fuzzing with $workers workers for ${seconds}s each"
+status=0
+(
+  cd "$logs"
+  "$fuzzer" -jobs="$workers" -workers="$workers" \
+    -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 -max_len=8192 \
+    -dict="$root/fuzz/bmp.dict" -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$corpus" "$seeds" >/dev/null 2>&1
+) || status=$?
+
+runs=$(awk '/^stat::number_of_executed_units:/ { n += $2 } END { print n + 0 }' "$logs"/fuzz-*.log)
+echo "Executions: $runs; corpus: $(find "$corpus" -type f | wc -l) inputs"
+
+found=$(find "$artifacts" -type f -newer "$stamp" | sort)
+if [ "$status" -ne 0 ] || [ -n "$found" ]; then
+  echo "The fuzzer found faults (exit status $status):" >&2
+  for f in $found; do echo "  $f" >&2; done
+  grep -h -A12 -E "^==[0-9]+==ERROR|runtime error|invariant broken" "$logs"/fuzz-*.log | head -60 >&2 || true
+  exit 1
+fi
+echo "No findings."
