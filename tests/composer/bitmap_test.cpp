@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "bmp_builder.h"
@@ -50,6 +52,10 @@ struct AlphaCase {
   Pixel restored;       // `premultiplied` taken back to afIgnored
 };
 
+void PrintTo(const AlphaCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AlphaArithmeticTest : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(AlphaArithmeticTest, PremultipliesAndRestores) {
@@ -94,6 +100,26 @@ struct TransitionCase {
   Effect effect;
 };
 
+const char* AlphaFormatName(TAlphaFormat format) {
+  switch (format) {
+    case afIgnored:
+      return "ignored";
+    case afDefined:
+      return "defined";
+    case afPremultiplied:
+      return "premultiplied";
+  }
+  return "unknown";
+}
+
+std::string TransitionName(const TransitionCase& c) {
+  return std::string(AlphaFormatName(c.from)) + "_to_" + AlphaFormatName(c.to);
+}
+
+void PrintTo(const TransitionCase& c, std::ostream* os) {
+  *os << TransitionName(c);
+}
+
 class AlphaTransitionTest : public ::testing::TestWithParam<TransitionCase> {};
 
 TEST_P(AlphaTransitionTest, ChangesPixelsOnlyAcrossIgnored) {
@@ -119,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase{afDefined, afPremultiplied, Effect::kNone},
                       TransitionCase{afDefined, afIgnored, Effect::kUnpremultiply},
                       TransitionCase{afPremultiplied, afDefined, Effect::kNone},
-                      TransitionCase{afPremultiplied, afIgnored, Effect::kUnpremultiply}));
+                      TransitionCase{afPremultiplied, afIgnored, Effect::kUnpremultiply}),
+    [](const auto& info) { return TransitionName(info.param); });
 
 TEST(BitmapTest, AlphaChangeLeavesImagesWithoutAlphaBytes) {
   TBitmap rle;
@@ -193,6 +220,10 @@ struct ColourCase {
   std::vector<std::uint8_t> bottom_row;  // stored bytes of row Height − 1
   TColor expected;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TransparentColorTest : public ::testing::TestWithParam<ColourCase> {};
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -216,6 +217,10 @@ struct CreateFailure {
   int error_code;
   bool needs_permissions;  // root passes every permission check
 };
+
+void PrintTo(const CreateFailure& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SaveCreateFailureTest : public BmpWriterTest,
                               public ::testing::WithParamInterface<CreateFailure> {};

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct ScaleCase {
   std::vector<int> xs;  // source column sampled for each destination column
   std::vector<int> ys;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
@@ -128,6 +133,10 @@ struct ConversionCase {
   bool from_rle;
   Pixel expected;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ConversionTest : public ::testing::TestWithParam<ConversionCase> {};
 

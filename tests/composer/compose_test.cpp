@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,10 @@ struct StripCase {
   TAlphaFormat strip_alpha;
   std::vector<Pixel> cells;
 };
+
+void PrintTo(const StripCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ComposeCellsTest : public ComposeTest, public ::testing::WithParamInterface<StripCase> {};
 
@@ -214,6 +219,10 @@ struct FailureCase {
   Bytes third;  // empty: the file is missing
   const char* class_name;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ComposeFailureTest : public ComposeTest, public ::testing::WithParamInterface<FailureCase> {};
 

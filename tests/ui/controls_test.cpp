@@ -2,6 +2,8 @@
 // buttons report to their painter, and the copies the previews keep.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QMouseEvent>
 #include <QTest>
 
@@ -32,6 +34,10 @@ struct CheckRow {
   int fired;
   bool after;
 };
+
+void PrintTo(const CheckRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class CheckBoxTest : public ShownParent, public ::testing::WithParamInterface<CheckRow> {};
 

@@ -2,6 +2,8 @@
 // start-up error, each naming what it could not honour.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "errors.h"
 #include "form_reader.h"
 #include "stdctrls.h"
@@ -79,6 +81,10 @@ struct ErrorRow {
   std::string text;
   const char* message_part;
 };
+
+void PrintTo(const ErrorRow& row, std::ostream* os) {
+  *os << row.name;
+}
 
 class FormReaderErrorTest : public ::testing::TestWithParam<ErrorRow> {};
 

@@ -37,6 +37,28 @@ struct CellRow {
   int cell;
 };
 
+const char* StateName(TButtonState state) {
+  switch (state) {
+    case bsUp:
+      return "up";
+    case bsDisabled:
+      return "disabled";
+    case bsDown:
+      return "down";
+    case bsExclusive:
+      return "exclusive";
+  }
+  return "unknown";
+}
+
+std::string CellRowName(const CellRow& row) {
+  return std::string(StateName(row.state)) + "_of_" + std::to_string(row.count);
+}
+
+void PrintTo(const CellRow& row, std::ostream* os) {
+  *os << StateName(row.state) << " with " << row.count << " cells shows cell " << row.cell;
+}
+
 class StateCellTest : public ::testing::TestWithParam<CellRow> {};
 
 TEST_P(StateCellTest, ShowsTheCellOfItsStateOrItsFallback) {
@@ -60,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(StatesByCount, StateCellTest,
                                            CellRow{bsDown, 2, 0}, CellRow{bsDown, 3, 2},
                                            CellRow{bsDown, 4, 2}, CellRow{bsExclusive, 1, 0},
                                            CellRow{bsExclusive, 2, 0}, CellRow{bsExclusive, 3, 0},
-                                           CellRow{bsExclusive, 4, 3}));
+                                           CellRow{bsExclusive, 4, 3}),
+                         [](const auto& info) { return CellRowName(info.param); });
 
 // ---- the cell count -----------------------------------------------------------
 
@@ -120,6 +143,16 @@ struct SizeRow {
   int cell_width;
 };
 
+std::string SizeRowName(const SizeRow& row) {
+  return std::to_string(row.width) + "x" + std::to_string(row.height) + "_in_" +
+         std::to_string(row.count);
+}
+
+void PrintTo(const SizeRow& row, std::ostream* os) {
+  *os << row.width << "x" << row.height << " in " << row.count << " cells: " << row.cell_width
+      << " wide";
+}
+
 class CellSizeTest : public ::testing::TestWithParam<SizeRow> {};
 
 TEST_P(CellSizeTest, CellWidthIsTheGlyphWidthDivTheCount) {
@@ -146,7 +179,8 @@ TEST_P(CellSizeTest, CellWidthIsTheGlyphWidthDivTheCount) {
 // 163 and 66 leave columns over on the right; the last cell stops before them.
 INSTANTIATE_TEST_SUITE_P(Strips, CellSizeTest,
                          ::testing::Values(SizeRow{160, 32, 4, 40}, SizeRow{64, 32, 4, 16},
-                                           SizeRow{163, 32, 4, 40}, SizeRow{66, 7, 4, 16}));
+                                           SizeRow{163, 32, 4, 40}, SizeRow{66, 7, 4, 16}),
+                         [](const auto& info) { return SizeRowName(info.param); });
 
 TEST(CellSizeTest, NothingToPrepareWithoutPixels) {
   TButtonGlyph glyph;
@@ -390,6 +424,16 @@ struct CenterRow {
   int start, area, cell, expected;
 };
 
+std::string CenterRowName(const CenterRow& row) {
+  return "start_" + std::to_string(row.start) + "_area_" + std::to_string(row.area) + "_cell_" +
+         std::to_string(row.cell);
+}
+
+void PrintTo(const CenterRow& row, std::ostream* os) {
+  *os << "start " << row.start << ", area " << row.area << ", cell " << row.cell << ": "
+      << row.expected;
+}
+
 class CenteredOffsetTest : public ::testing::TestWithParam<CenterRow> {};
 
 TEST_P(CenteredOffsetTest, RoundsTheOddLeftoverUpAndTruncatesTowardZero) {
@@ -401,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(Offsets, CenteredOffsetTest,
                          ::testing::Values(CenterRow{0, 10, 4, 3}, CenterRow{0, 10, 5, 3},
                                            CenterRow{4, 46, 40, 7}, CenterRow{4, 46, 41, 7},
                                            CenterRow{0, 10, 10, 0}, CenterRow{0, 10, 13, -1},
-                                           CenterRow{3, 10, 14, 2}, CenterRow{3, 10, 15, 1}));
+                                           CenterRow{3, 10, 14, 2}, CenterRow{3, 10, 15, 1}),
+                         [](const auto& info) { return CenterRowName(info.param); });
 
 }  // namespace
 }  // namespace glyphstrip
