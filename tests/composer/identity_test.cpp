@@ -1,0 +1,169 @@
+// The strip files written for the benchmark's sources, and for mixes that
+// take every load, premultiply and copy path, must stay byte for byte what
+// the plain whole-file, pass-by-pass composer wrote. The digests below were
+// taken from that composer before any of the faster paths existed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../bench/source_images.h"
+#include "bmp_builder.h"
+#include "compose.h"
+#include "tbitmap.h"
+#include "tstringlist.h"
+
+namespace glyphstrip {
+namespace {
+
+namespace fs = std::filesystem;
+using bench::TSourceKind;
+using testing::Bytes;
+
+using TMakeSource = std::function<Bytes(std::int32_t s, int role)>;
+
+struct TIdentityCase {
+  const char* name;
+  std::int32_t s;
+  TMakeSource make;
+  std::uint64_t size;          // of the file written
+  std::uint64_t digest;        // FNV-1a 64 of its bytes
+  std::uint64_t strip_digest;  // of the strip's rows as the previews receive them
+};
+
+constexpr std::uint64_t kFnvBasis = 0xCBF29CE484222325ull;
+
+std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n, std::uint64_t h = kFnvBasis) {
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+std::uint64_t StripDigest(const TBitmap& strip) {
+  std::uint64_t h = kFnvBasis;
+  const auto row_bytes = static_cast<std::size_t>(strip.Width()) * 4;
+  for (int y = 0; y < strip.Height(); ++y) h = Fnv1a(strip.ScanLine(y), row_bytes, h);
+  return h;
+}
+
+TMakeSource All(TSourceKind kind) {
+  return [kind](std::int32_t s, int role) { return bench::SourceFile(kind, s, role); };
+}
+
+TMakeSource Mix(std::array<TSourceKind, 4> kinds) {
+  return [kinds](std::int32_t s, int role) {
+    return bench::SourceFile(kinds[static_cast<std::size_t>(role)], s, role);
+  };
+}
+
+// A mix with one source replaced: by a 0-byte file, a file cut short inside
+// its pixels, or a top-down copy of the 32-bit source.
+enum class TVariant { kEmpty, kCutShort, kTopDown };
+
+TMakeSource With(TMakeSource base, int which, TVariant variant) {
+  return [base, which, variant](std::int32_t s, int role) -> Bytes {
+    if (role != which) return base(s, role);
+    switch (variant) {
+      case TVariant::kEmpty:
+        return {};
+      case TVariant::kCutShort: {
+        Bytes b = base(s, role);
+        b.resize(b.size() * 2 / 3);
+        return b;
+      }
+      case TVariant::kTopDown: {
+        const std::int32_t side = bench::SourceSide(s, role);
+        return testing::Bmp32(
+            side, side,
+            [&](int x, int y) {
+              return bench::SourceAlpha(x, y, side, side) << 24 |
+                     bench::SourceRgb(x, y, side, side, role);
+            },
+            true);
+      }
+    }
+    return {};
+  };
+}
+
+using K = TSourceKind;
+
+const TIdentityCase kCases[] = {
+    // The sources bench/compare.sh times, at the sizes that fit a test.
+    {"alpha32_64", 64, All(K::kAlpha32), 65590, 0xFC92B88E0B9BABA1ull, 0xF9DEC2304D71F58Aull},
+    {"alpha32_1024", 1024, All(K::kAlpha32), 16777270, 0x24C70F3D1C021152ull,
+     0xC0747D6FE428E4E9ull},
+    {"rgb24_64", 64, All(K::kRgb24), 65590, 0x6E47F28662F70632ull, 0x995E958DA3AF1FC1ull},
+    {"rgb24_1024", 1024, All(K::kRgb24), 16777270, 0x71F6CF227245EE71ull, 0xD101C74B993D25A9ull},
+    {"pal8_64", 64, All(K::kPalette8), 65590, 0xF65308791555F326ull, 0x888385E0E8EF2F05ull},
+    {"rle8_64", 64, All(K::kRle8), 65590, 0x08EED234811DB87Eull, 0xD897746C60F9FA5Dull},
+    // Odd sides: padded 24-bit rows, uneven sampling steps.
+    {"alpha32_37", 37, All(K::kAlpha32), 21958, 0xE06E86F5FAEFAB26ull, 0x61630043C5257F78ull},
+    {"rgb24_37", 37, All(K::kRgb24), 21958, 0x91E0786085E1C0EAull, 0xB35D5D6B6D0914A3ull},
+    // First source 24-bit: the strip ignores alpha, later 32-bit sources are
+    // premultiplied by the alpha switch and then at load.
+    {"rgb24_then_alpha32", 40, Mix({K::kRgb24, K::kAlpha32, K::kAlpha32, K::kAlpha32}), 25654,
+     0x59168E3E0F8DEC33ull, 0x62A7869B4F0AD417ull},
+    // First source 32-bit: a bit-field source is premultiplied byte-wise.
+    {"alpha32_rgb24_masked_pal8", 48, Mix({K::kAlpha32, K::kRgb24, K::kMasked32, K::kPalette8}),
+     36918, 0x535156CE761306C1ull, 0x82E204C7F0EED1F4ull},
+    {"masked_first", 30, Mix({K::kMasked32, K::kAlpha32, K::kMasked32, K::kRgb24}), 14454,
+     0x0D64EC97D9A9AAA9ull, 0x8544E327A9CAA58Bull},
+    {"rle8_first", 33, Mix({K::kRle8, K::kAlpha32, K::kZeroAlpha, K::kMasked32}), 17478,
+     0x2AF55D4789B904A8ull, 0xC5B6FCA66775E899ull},
+    {"zero_alpha_first", 50, Mix({K::kZeroAlpha, K::kAlpha32, K::kRle8, K::kPalette8}), 40054,
+     0xE83BF668D9310B9Eull, 0x4A7E54379E3672FBull},
+    // A 0-byte later source copies nothing: its cell stays white.
+    {"empty_third", 36, With(All(K::kAlpha32), 2, TVariant::kEmpty), 20790, 0x95D2AFF6481109F0ull,
+     0xA3BC87339DDDD89Full},
+    {"empty_first", 36, With(All(K::kAlpha32), 0, TVariant::kEmpty), 0, 0xCBF29CE484222325ull,
+     0xCBF29CE484222325ull},
+    {"cut_short_disabled", 44, With(All(K::kAlpha32), 1, TVariant::kCutShort), 31030,
+     0xE28433928E2E4AFFull, 0xB39B73B92A1798B3ull},
+    {"cut_short_rgb24", 44, With(All(K::kRgb24), 1, TVariant::kCutShort), 31030,
+     0x3CE3B76E1F8C9BF5ull, 0x1E3111DB8B23B2EDull},
+    {"top_down_disabled", 44, With(All(K::kAlpha32), 1, TVariant::kTopDown), 31030,
+     0xF12EF8C6C5E7E4FAull, 0xD0A9E210D8B3623Dull},
+    {"top_down_first", 44, With(All(K::kRgb24), 0, TVariant::kTopDown), 31030,
+     0x1906632C7B9ADFDBull, 0x4BAF2E6CC6C92725ull},
+};
+
+class IdentityTest : public ::testing::TestWithParam<TIdentityCase> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "identity_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_P(IdentityTest, StripFileMatchesThePlainComposer) {
+  const TIdentityCase& c = GetParam();
+  TStringList sources;
+  for (int role = 0; role < 4; ++role) {
+    const std::string path = (dir_ / bench::kBenchSourceNames[static_cast<std::size_t>(role)]);
+    testing::WriteFile(path, c.make(c.s, role));
+    sources.Add(path);
+  }
+  const std::string out = dir_ / kGlyphFileName;
+  TBitmap strip;
+  ComposeGlyphStrip(sources, strip);
+  strip.SaveToFile(out);
+  const Bytes written = testing::ReadFile(out);
+  EXPECT_EQ(written.size(), c.size);
+  EXPECT_EQ(Fnv1a(written.data(), written.size()), c.digest);
+  EXPECT_EQ(StripDigest(strip), c.strip_digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, IdentityTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace glyphstrip
