@@ -171,8 +171,10 @@ void AlphaTour(TBytes file) {
 
   TBitmap cell;
   cell.SetSize(7, 5);
+  // Both rectangles reach past their images: what lies outside is dropped
+  // or sampled as nothing.
   cell.Canvas().CopyRect(Rect(-2, 1, 6, 9), loaded.Canvas(),
-                         Rect(0, 0, loaded.Width(), loaded.Height()));
+                         Rect(-1, -2, loaded.Width() + 3, loaded.Height() + 1));
   std::ostringstream out;
   loaded.SaveToStream(out);
   const std::size_t expected =
