@@ -1,0 +1,35 @@
+// Writes the four state images that bench/compare.sh composes, drawn by the
+// project's own BMP builder.
+//
+//   glyphstrip-bench-sources DIR S KIND     KIND: alpha32, rgb24, pal8, rle8
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "source_images.h"
+
+int main(int argc, char** argv) {
+  using namespace glyphstrip::bench;
+  if (argc != 4) {
+    std::cerr << "usage: glyphstrip-bench-sources DIR S KIND\n";
+    return 2;
+  }
+  const std::string directory = argv[1];
+  const int s = std::atoi(argv[2]);
+  const std::string kind_name = argv[3];
+  for (const TSourceKind kind :
+       {TSourceKind::kAlpha32, TSourceKind::kRgb24, TSourceKind::kPalette8, TSourceKind::kRle8}) {
+    if (kind_name != KindName(kind)) continue;
+    if (s <= 0) break;
+    try {
+      WriteSources(directory, s, {kind, kind, kind, kind});
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << '\n';
+      return 1;
+    }
+    return 0;
+  }
+  std::cerr << "glyphstrip-bench-sources: bad size or kind\n";
+  return 2;
+}
