@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Times `glyphstrip-cli compose` against the floor — reading the four sources
+# through a 1 MiB buffer and writing the strip's byte count — in alternating
+# runs, and ImageMagick's convert doing the same job when it is installed.
+# Prints the medians, the median of the paired ratios, and peak memory as
+# /usr/bin/time -v reports it, and exits 1 when a target is missed.
+#
+#   bench/compare.sh [-r RUNS] [-s "64 1024 4096"] [-k "alpha32 rgb24"] [-c CPUS]
+#                    [-b BUILD_DIR] [-w WORK_DIR]
+#
+#   -c CPUS   run everything under taskset, e.g. -c 0,1 for a 2-core machine
+#
+# Sources: up and clicked S × S, disabled 1.5 S, down 0.5 S, drawn by the
+# project's own BMP builder (glyphstrip-bench-sources).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=11
+sizes="64 1024 4096"
+kinds="alpha32 rgb24"
+cpus=""
+build="$root/build/bench"
+work="${TMPDIR:-/tmp}/glyphstrip-compare"
+
+while getopts "r:s:k:c:b:w:h" opt; do
+  case $opt in
+    r) runs=$OPTARG ;;
+    s) sizes=$OPTARG ;;
+    k) kinds=$OPTARG ;;
+    c) cpus=$OPTARG ;;
+    b) build=$OPTARG ;;
+    w) work=$OPTARG ;;
+    *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+build=$(realpath -m "$build")
+work=$(realpath -m "$work")
+
+# Release build of the command line and the timing tools only.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DGLYPHSTRIP_BUILD_UI=OFF -DGLYPHSTRIP_BUILD_TESTS=OFF -DGLYPHSTRIP_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
+  glyphstrip-bench-timer >/dev/null
+
+cli="$build/cli/glyphstrip-cli"
+floor="$build/bench/glyphstrip-floor"
+make_sources="$build/bench/glyphstrip-bench-sources"
+timer="$build/bench/glyphstrip-bench-timer"
+names="EMOTION_1_UP.bmp EMOTION_2_DISABLE.bmp EMOTION_3_CLICK.bmp EMOTION_4_DOWN.bmp"
+
+pin=()
+if [[ -n $cpus ]]; then pin=(taskset -c "$cpus"); fi
+
+# The real ImageMagick binary, not a wrapper that might stand in front of it.
+convert=""
+for candidate in magick convert-im6.q16 convert-im6 convert; do
+  for dir in /usr/bin /usr/local/bin; do
+    if [[ -x $dir/$candidate ]] && ! head -c 200 "$dir/$candidate" | grep -q '^#!'; then
+      convert="$dir/$candidate"
+      break 2
+    fi
+  done
+done
+
+mkdir -p "$work"
+# The stock policy refuses images wider than 16 000 pixels and spills
+# anything over 256 MiB to disk; this one lets the strip stay in memory.
+mkdir -p "$work/magick-policy"
+cat >"$work/magick-policy/policy.xml" <<'EOF'
+<policymap>
+  <policy domain="resource" name="memory" value="8GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="width" value="1MP"/>
+  <policy domain="resource" name="height" value="1MP"/>
+  <policy domain="resource" name="area" value="4GP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+</policymap>
+EOF
+export MAGICK_CONFIGURE_PATH="$work/magick-policy"
+
+peak_kib() {  # peak resident set of one run of "$@", from /usr/bin/time -v
+  local log
+  log=$(mktemp)
+  "${pin[@]}" /usr/bin/time -v "$@" 2>"$log" >/dev/null
+  sed -n 's/.*Maximum resident set size (kbytes): //p' "$log"
+  rm -f "$log"
+}
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+
+echo "glyphstrip-cli compose against the floor: median of $runs paired runs," \
+  "cpus ${cpus:-all} ($(nproc) online); $(date -u +%Y-%m-%dT%H:%MZ)"
+if [[ -n $convert ]]; then
+  echo "peer: $convert (-sample to the cell, +append, 32-bit BMP)"
+else
+  echo "peer: ImageMagick's convert is not installed; its columns are left empty"
+fi
+echo
+printf '| %-5s | %-7s | %8s | %8s | %9s | %6s | %10s | %13s | %8s | %9s | %8s | %8s |\n' \
+  S sources "floor ms" "cli ms" cli/floor target "convert ms" convert/floor \
+  "cli MiB" "bound MiB" "floor MiB" "conv MiB"
+printf '|%s|\n' "-------|---------|----------|----------|-----------|--------|------------|---------------|----------|-----------|----------|----------"
+
+missed=0
+for kind in $kinds; do
+  for s in $sizes; do
+    dir="$work/$kind-$s"
+    mkdir -p "$dir"
+    "$make_sources" "$dir" "$s" "$kind"
+    cd "$dir"
+
+    commands=("floor=floor.bmp=$floor floor.bmp $names"
+      "cli=emotion_glyph.bmp=$cli compose -o emotion_glyph.bmp")
+    if [[ -n $convert ]]; then
+      commands+=("convert=convert.bmp=$convert $names -sample ${s}x${s}! +append -alpha on -define bmp3:alpha=true BMP3:convert.bmp")
+    fi
+    result=$("${pin[@]}" "$timer" "$runs" "${commands[@]}")
+
+    floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
+    cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
+    ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
+    conv_ms=$(awk '$1 == "convert" { print $2 }' <<<"$result")
+    conv_ratio=$(awk '$1 == "convert" { print $4 }' <<<"$result")
+
+    rm -f floor.bmp emotion_glyph.bmp convert.bmp
+    floor_peak=$(peak_kib "$floor" floor.bmp $names)
+    cli_peak=$(peak_kib "$cli" compose -o emotion_glyph.bmp)
+    conv_peak=""
+    if [[ -n $convert ]]; then
+      # shellcheck disable=SC2086
+      conv_peak=$(mib "$(peak_kib "$convert" $names -sample "${s}x${s}!" +append -alpha on \
+        -define bmp3:alpha=true BMP3:convert.bmp)")
+    fi
+    rm -f floor.bmp emotion_glyph.bmp convert.bmp
+
+    # The strip, plus the largest source (disabled, 1.5 S) as decoded, plus 8 MiB.
+    side=$((s * 3 / 2))
+    bits=32
+    if [[ $kind == rgb24 ]]; then bits=24; fi
+    bound_kib=$(((16 * s * s + ((side * bits + 31) / 32) * 4 * side) / 1024 + 8192))
+
+    target=2.0
+    if ((s <= 64)); then target=1.5; fi
+    ok=$(awk -v r="$ratio" -v t="$target" -v p="$cli_peak" -v b="$bound_kib" \
+      'BEGIN { print (r <= t && p <= b) ? "" : " MISSED" }')
+    if [[ -n $ok ]]; then missed=1; fi
+
+    printf '| %-5s | %-7s | %8s | %8s | %8sx | %5sx | %10s | %13s | %8s | %9s | %8s | %8s |%s\n' \
+      "$s" "$kind" "$floor_ms" "$cli_ms" "$ratio" "$target" "${conv_ms:--}" \
+      "${conv_ratio:+${conv_ratio}x}" "$(mib "$cli_peak")" "$(mib "$bound_kib")" \
+      "$(mib "$floor_peak")" "${conv_peak:--}" "$ok"
+  done
+done
+
+echo
+if ((missed)); then
+  echo "some targets missed"
+  exit 1
+fi
+echo "every target met (time ratio and peak memory)"
