@@ -17,7 +17,8 @@ namespace glyphstrip {
 // hostile header from making the process allocate what the file lacks.
 inline constexpr std::size_t kMaxImageBytes = std::size_t{1} << 30;
 
-// Zero-initialised bytes from calloc: fresh pages are not touched until used.
+// Zero-initialised bytes whose pages are not touched until used: calloc for
+// small images, a mapping of their own in 2 MiB pages for large ones.
 class TPixelBuffer {
  public:
   TPixelBuffer() = default;
@@ -33,8 +34,10 @@ class TPixelBuffer {
 
  private:
   struct Free {
+    std::size_t mapped;  // length of an own mapping; 0 (value-initialised) for calloc
     void operator()(std::uint8_t* p) const noexcept;
   };
+  void Allocate(std::size_t size);
   std::unique_ptr<std::uint8_t[], Free> bytes_;
   std::size_t size_ = 0;
 };
@@ -52,7 +55,7 @@ struct TChannelMask {
 
 struct TImageData {
   std::int32_t width = 0;
-  std::int32_t height = 0;           // always positive; rows are stored top-down
+  std::int32_t height = 0;            // always positive; rows are stored top-down
   std::uint16_t bits_per_pixel = 32;  // of the stored pixels
   TPixelFormat pixel_format = pfDevice;
   bool decoded_from_rle = false;  // held in the display format, never premultiplied
