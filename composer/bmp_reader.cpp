@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "bmp_layout.h"
 #include "bmp_read_header.h"
 #include "bmp_read_rle.h"
 #include "byte_reader.h"
@@ -77,15 +78,6 @@ std::vector<std::uint32_t> ReadPalette(TByteReader& in, const TBmpHeader& h,
   return palette;
 }
 
-// RLE data is decoded into the 32-bit display format; everything else keeps
-// the file's depth.
-std::shared_ptr<TImageData> CreateImage(const TBmpHeader& h) {
-  const std::int64_t height = h.height < 0 ? -std::int64_t{h.height} : h.height;
-  if (height > std::numeric_limits<std::int32_t>::max()) OutOfMemory();
-  return TImageData::Create(h.width, static_cast<std::int32_t>(height),
-                            h.IsRle() ? 32 : h.bits_per_pixel);
-}
-
 // The pixel bytes a file is taken to hold, before the end of the file caps it.
 std::size_t PixelByteCount(const TBmpHeader& h, std::size_t height) {
   std::size_t stride = 0;
@@ -152,45 +144,90 @@ void MakeOpaqueWhenFourthBytesUnused(TImageData& image, const TMaskValues& masks
 
 }  // namespace
 
-std::shared_ptr<TImageData> ReadBmp(std::span<const std::uint8_t> file) {
-  if (file.empty()) return TImageData::CreateDevice(0, 0);
+std::size_t BmpHeadBytes(std::span<const std::uint8_t> first) {
+  if (first.size() < kFileHeaderSize + 4) return first.size();
+  const std::uint64_t header_size = static_cast<std::uint64_t>(first[14]) | first[15] << 8 |
+                                    first[16] << 16 | static_cast<std::uint64_t>(first[17]) << 24;
+  // The mask block and a full 256-entry table of 4-byte entries at most.
+  const std::uint64_t head = kFileHeaderSize + header_size + 12 + 256 * 4;
+  if (head > std::numeric_limits<std::size_t>::max())
+    return std::numeric_limits<std::size_t>::max();
+  return std::max(first.size(), static_cast<std::size_t>(head));
+}
 
-  TByteReader in(file);
-  const TBmpHeader h = ReadBmpHeader(in);
+TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_size) {
+  TByteReader in(head);
+  TBmpLayout layout;
+  TBmpHeader& h = layout.header;
+  h = ReadBmpHeader(in);
   CheckBmpHeader(h);
-
-  const TMaskValues masks = ReadMasks(in, h);
+  layout.masks = ReadMasks(in, h);
   // Most decoders read pixels at the offset field; this one does so only when
   // the offset lies past the headers and inside the file, else the pixels
   // follow the colour table.
-  const bool offset_plausible = h.pixel_offset >= in.Position() && h.pixel_offset < file.size();
-  std::vector<std::uint32_t> palette = ReadPalette(in, h, offset_plausible);
+  const bool offset_plausible = h.pixel_offset >= in.Position() && h.pixel_offset < file_size;
+  layout.palette = ReadPalette(in, h, offset_plausible);
+  layout.data_offset = offset_plausible ? h.pixel_offset : in.Position();
+  return layout;
+}
 
-  auto image = CreateImage(h);
-  if (offset_plausible) in.Seek(h.pixel_offset);
-  const auto data = in.TakeUpTo(PixelByteCount(h, static_cast<std::size_t>(image->height)));
+// RLE data is decoded into the 32-bit display format; everything else keeps
+// the file's depth.
+std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout) {
+  const TBmpHeader& h = layout.header;
+  const std::int64_t height = h.height < 0 ? -std::int64_t{h.height} : h.height;
+  if (height > std::numeric_limits<std::int32_t>::max()) OutOfMemory();
+  return TImageData::Create(h.width, static_cast<std::int32_t>(height),
+                            h.IsRle() ? 32 : h.bits_per_pixel);
+}
+
+std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image,
+                          std::size_t file_size) {
+  const std::size_t wanted = PixelByteCount(layout.header, static_cast<std::size_t>(image.height));
+  const std::size_t left = file_size > layout.data_offset ? file_size - layout.data_offset : 0;
+  return std::min(wanted, left);
+}
+
+void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data,
+                   TImageData& image) {
+  const TBmpHeader& h = layout.header;
   if (h.IsRle()) {
-    image->decoded_from_rle = true;
-    DecodeRle(data, h.compression == kBiRle4, palette, *image);
-    image->masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
-                    TChannelMask::FromMask(0x000000FF)};
+    DecodeRle(data, h.compression == kBiRle4, layout.palette, image);
   } else {
-    CopyRows(data, h.height < 0, *image);
-    image->masks = {TChannelMask::FromMask(masks[0]), TChannelMask::FromMask(masks[1]),
-                    TChannelMask::FromMask(masks[2])};
-    MakeOpaqueWhenFourthBytesUnused(*image, masks);
+    CopyRows(data, h.height < 0, image);
   }
+}
 
-  image->pixel_format = Classify(h, masks);
-  image->palette = std::move(palette);
-  image->header_size = h.header_size;
-  image->compression = h.compression;
-  image->file_bits_per_pixel = h.bits_per_pixel;
-  image->top_down = h.height < 0;
-  image->x_pels_per_meter = h.x_pels_per_meter;
-  image->y_pels_per_meter = h.y_pels_per_meter;
-  image->colors_used = h.colors_used;
-  image->colors_important = h.colors_important;
+void FinishBmpImage(TBmpLayout&& layout, TImageData& image) {
+  const TBmpHeader& h = layout.header;
+  if (h.IsRle()) {
+    image.decoded_from_rle = true;
+    image.masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
+                   TChannelMask::FromMask(0x000000FF)};
+  } else {
+    image.masks = {TChannelMask::FromMask(layout.masks[0]), TChannelMask::FromMask(layout.masks[1]),
+                   TChannelMask::FromMask(layout.masks[2])};
+    MakeOpaqueWhenFourthBytesUnused(image, layout.masks);
+  }
+  image.pixel_format = Classify(h, layout.masks);
+  image.palette = std::move(layout.palette);
+  image.header_size = h.header_size;
+  image.compression = h.compression;
+  image.file_bits_per_pixel = h.bits_per_pixel;
+  image.top_down = h.height < 0;
+  image.x_pels_per_meter = h.x_pels_per_meter;
+  image.y_pels_per_meter = h.y_pels_per_meter;
+  image.colors_used = h.colors_used;
+  image.colors_important = h.colors_important;
+}
+
+std::shared_ptr<TImageData> ReadBmp(std::span<const std::uint8_t> file) {
+  if (file.empty()) return TImageData::CreateDevice(0, 0);
+  TBmpLayout layout = ReadBmpLayout(file, file.size());
+  auto image = CreateBmpImage(layout);
+  FillBmpPixels(
+      layout, file.subspan(layout.data_offset, BmpPixelBytes(layout, *image, file.size())), *image);
+  FinishBmpImage(std::move(layout), *image);
   return image;
 }
 

@@ -68,7 +68,9 @@ void TBitmap::SetSize(int width, int height) {
 }
 
 void TBitmap::LoadFromFile(const std::string& file_name) {
-  InstallLoaded(ReadBmpFile(file_name));
+  // The old image goes as soon as the new one exists and only its pixels are
+  // left to read, so the two are never held at once.
+  InstallLoaded(ReadBmpFile(file_name, [this] { image_ = std::make_shared<TImageData>(); }));
 }
 
 void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
