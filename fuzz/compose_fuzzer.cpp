@@ -1,7 +1,9 @@
 // One harness for the whole road of a press: any bytes are loaded as a
 // bitmap, composed with a second image into a strip and saved. The input is
 // image A, image B, then a trailer: four bytes giving where A ends and one
-// mode byte, so that every run is reproducible from its file alone.
+// mode byte, so that every run is reproducible from its file alone. Some
+// modes instead tour the alpha modes of A, or read A from a file and from
+// memory and compare.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -17,6 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "bmp_read_header.h"
 #include "bmp_reader.h"
 #include "byte_reader.h"
@@ -30,6 +35,7 @@ namespace glyphstrip {
 namespace {
 
 using TBytes = std::span<const std::uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // Images between this and the 1 GiB rule are legal but only slow the search
 // down; what is larger is still fed in, since refusing it costs nothing.
@@ -55,6 +61,8 @@ struct TInput {
   int count = 1;        // sources in the strip
   unsigned from_b = 0;  // bit i: source i is image B
   bool alpha_tour = false;
+  bool from_file = false;  // A through LoadFromFile against LoadFromMemory
+  bool padded = false;     // A followed by filler past the file reader's first read
 };
 
 TInput Split(TBytes data) {
@@ -74,6 +82,8 @@ TInput Split(TBytes data) {
   in.count = 1 + (mode & 3);
   in.from_b = (mode >> 2) & 0xF;
   in.alpha_tour = (mode & 0x40) != 0;
+  in.from_file = (mode & 0x80) != 0;
+  in.padded = (mode & 3) == 3;
   return in;
 }
 
@@ -313,12 +323,95 @@ void ComposeAndSave(const TInput& in) {
   CheckSave(strip);
 }
 
+// The same bytes read from a file and from memory give the same image or
+// the same failure. Files longer than the file reader's first read take its
+// row-by-row path, so A can be followed by filler that the pixels then use.
+constexpr std::size_t kFillerBytes = 70000;
+
+Bytes FileBytes(const TInput& in) {
+  Bytes file(in.a.begin(), in.a.end());
+  if (!in.padded || in.a.empty()) return file;
+  for (std::size_t i = 0; i < kFillerBytes; ++i) {
+    file.push_back(static_cast<std::uint8_t>(in.a[i % in.a.size()] ^ (i * 31)));
+  }
+  return file;
+}
+
+const std::string& ScratchFile() {
+  static const std::string path = [] {
+    char name[] = "/tmp/glyphstrip-fuzz-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) Fail("no scratch file");
+    ::close(fd);
+    return std::string(name);
+  }();
+  return path;
+}
+
+void WriteScratch(const Bytes& bytes) {
+  const int fd = ::open(ScratchFile().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  Check(fd >= 0, "scratch file open");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    Check(n > 0, "scratch file write");
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+void ExpectSameImage(const TImageData& a, const TImageData& b) {
+  Check(a.width == b.width && a.height == b.height, "file and memory: size");
+  Check(a.bits_per_pixel == b.bits_per_pixel && a.pixel_format == b.pixel_format &&
+            a.stride == b.stride && a.decoded_from_rle == b.decoded_from_rle,
+        "file and memory: format");
+  Check(a.palette == b.palette, "file and memory: colour table");
+  for (std::size_t i = 0; i < 3; ++i) {
+    Check(a.masks[i].mask == b.masks[i].mask, "file and memory: masks");
+  }
+  Check(a.header_size == b.header_size && a.compression == b.compression &&
+            a.top_down == b.top_down && a.colors_used == b.colors_used &&
+            a.colors_important == b.colors_important && a.x_pels_per_meter == b.x_pels_per_meter &&
+            a.y_pels_per_meter == b.y_pels_per_meter,
+        "file and memory: header facts");
+  Check(a.pixels.size() == b.pixels.size() &&
+            (a.pixels.size() == 0 ||
+             std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size()) == 0),
+        "file and memory: pixels");
+}
+
+void FileAgainstMemory(const TInput& in) {
+  const Bytes bytes = FileBytes(in);
+  if (TooSlowToLoad(bytes)) return;
+  WriteScratch(bytes);
+  TBitmap from_memory;
+  TBitmap from_file;
+  std::optional<std::string_view> memory_failure;
+  std::optional<std::string_view> file_failure;
+  try {
+    from_memory.LoadFromMemory(bytes);
+  } catch (const Exception& e) {
+    memory_failure = KnownClass(e);
+  }
+  try {
+    from_file.LoadFromFile(ScratchFile());
+  } catch (const Exception& e) {
+    file_failure = KnownClass(e);
+  }
+  Check(memory_failure == file_failure, "file and memory: failure");
+  if (!memory_failure) ExpectSameImage(from_memory.Image(), from_file.Image());
+}
+
 }  // namespace
 }  // namespace glyphstrip
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
+  if (in.from_file) {
+    FileAgainstMemory(in);
+    return 0;
+  }
   if (in.alpha_tour) {
     if (!TooSlowToLoad(in.a)) AlphaTour(in.a);
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,9 +185,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < images.size(); ++i) {
     const TSeed& a = images[i];
     const TSeed& b = images[(i * 7 + 3) % images.size()];
-    // Four sources A, B, A, B; or two, B first; or a tour of the alpha modes.
-    static constexpr std::uint8_t kModes[] = {0x03 | 0x0A << 2, 0x01 | 0x01 << 2, 0x40};
-    const std::uint8_t mode = kModes[i % 3];
+    // Four sources A, B, A, B; two, B first; a tour of the alpha modes; A
+    // read from a file against memory, alone or followed by filler.
+    static constexpr std::uint8_t kModes[] = {0x03 | 0x0A << 2, 0x01 | 0x01 << 2, 0x40, 0x80, 0x83};
+    const std::uint8_t mode = kModes[i % std::size(kModes)];
     glyphstrip::testing::WriteFile((dir / (a.name + "+" + b.name)).string(),
                                    WithTrailer(a.bytes, b.bytes, mode));
   }
