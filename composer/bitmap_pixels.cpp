@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "pixel_ops.h"
 #include "string_table.h"
 
 namespace glyphstrip {
@@ -89,7 +90,8 @@ void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int3
           out[i] = 0;
           continue;
         }
-        const std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        if (f.premultiply) v = PremultiplyBgra(v);
         out[i] = f.carries_alpha ? v : (v | kOpaque);
       }
       break;
@@ -99,7 +101,8 @@ void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int3
           out[i] = 0;
           continue;
         }
-        const std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
+        if (f.premultiply) v = PremultiplyBgra(v);
         out[i] = FromMasks(f.masks, v, f.carries_alpha ? v >> 24 : 0xFF);
       }
       break;
@@ -151,7 +154,7 @@ std::uint32_t PixelBgra(const TImageData& image, int x, int y) {
 }
 
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
-                 const TRect& source_rect) {
+                 const TRect& source_rect, bool premultiply) {
   const std::int64_t dw = dest_rect.Width();
   const std::int64_t dh = dest_rect.Height();
   const std::int64_t sw = source_rect.Width();
@@ -166,7 +169,8 @@ void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& sou
   if (x0 >= x1 || y0 >= y1) return;
   const int count = x1 - x0;
 
-  const TSourceFormat f = TSourceFormat::Of(source);
+  TSourceFormat f = TSourceFormat::Of(source);
+  f.premultiply = premultiply && source.HasAlphaBytes();
   std::vector<std::int32_t> xs(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     xs[static_cast<std::size_t>(i)] =
@@ -177,6 +181,7 @@ void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& sou
   // plain byte copy of each row, as long as the columns stay inside it.
   const bool straight = f.kind == TSourceFormat::kPlain32 && f.carries_alpha && sw == dw &&
                         xs.front() >= 0 && xs.back() >= 0;
+  const bool straight_copy = straight && !f.premultiply;
 
   std::int32_t previous_sy = -1;
   const std::uint32_t* previous_out = nullptr;
@@ -188,9 +193,12 @@ void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& sou
       std::memcpy(out, previous_out, static_cast<std::size_t>(count) * 4);
     } else if (sy < 0) {
       std::fill(out, out + count, 0u);
-    } else if (straight) {
+    } else if (straight_copy) {
       std::memcpy(out, source.Row(sy) + static_cast<std::size_t>(xs.front()) * 4,
                   static_cast<std::size_t>(count) * 4);
+    } else if (straight) {
+      const std::uint8_t* in = source.Row(sy) + static_cast<std::size_t>(xs.front()) * 4;
+      for (int i = 0; i < count; ++i) out[i] = PremultiplyBgra(Load32(in + 4 * i));
     } else {
       ConvertRow(f, source.Row(sy), xs.data(), count, out);
     }

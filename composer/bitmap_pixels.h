@@ -19,6 +19,9 @@ struct TSourceFormat {
   // bits 24–31 free; every other source is opaque.
   bool carries_alpha = false;
   std::array<TChannelMask, 3> masks{};
+  // 32-bit pixels are premultiplied by their fourth byte as they are read,
+  // exactly as premultiplying the stored bytes first would.
+  bool premultiply = false;
   // Palette entries as BGRA words with opaque alpha; indices past the
   // image's table are black.
   std::array<std::uint32_t, 256> palette{};
@@ -39,8 +42,9 @@ std::uint32_t PixelBgra(const TImageData& image, int x, int y);
 // The scaled copy behind TCanvas::CopyRect: nearest neighbour sampling pixel
 // centres, every pixel of `dest_rect` that lies inside `dest` replaced. The
 // destination must be a 32-bit image with the 8-8-8 layout; `dest` and
-// `source` must not be the same object.
+// `source` must not be the same object. With `premultiply`, a 32-bit
+// source's stored pixels count as premultiplied by their fourth byte.
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
-                 const TRect& source_rect);
+                 const TRect& source_rect, bool premultiply = false);
 
 }  // namespace glyphstrip

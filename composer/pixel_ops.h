@@ -25,6 +25,18 @@ constexpr std::uint8_t WidenChannel(std::uint32_t v, std::uint32_t m) {
   return static_cast<std::uint8_t>((2 * static_cast<std::uint64_t>(v) * 255 + m) / (2 * m));
 }
 
+// Premultiply of a whole BGRA word, two channels a multiply: c·A + 128 stays
+// below 2^16 in each 16-bit lane, and (t + (t >> 8)) >> 8 of it equals
+// (2·c·A + 255) / 510 for every c and A.
+constexpr std::uint32_t PremultiplyBgra(std::uint32_t v) {
+  const std::uint32_t a = v >> 24;
+  std::uint32_t rb = (v & 0x00FF00FFu) * a + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  std::uint32_t g = ((v >> 8) & 0xFFu) * a + 0x80u;
+  g = ((g + (g >> 8)) >> 8) & 0xFFu;
+  return rb | g << 8 | (v & 0xFF000000u);
+}
+
 // Premultiplies B, G, R of one 4-byte pixel in place by its fourth byte.
 inline void PremultiplyPixel(std::uint8_t* p) {
   const std::uint32_t a = p[3];

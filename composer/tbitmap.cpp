@@ -28,8 +28,15 @@ TBitmap::TBitmap() : image_(std::make_shared<TImageData>()) {}
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Detach() {
+void TBitmap::Detach() const {
   if (image_.use_count() > 1) image_ = std::make_shared<TImageData>(*image_);
+}
+
+void TBitmap::ApplyPendingPremultiply() const {
+  if (!premultiply_pending_) return;
+  Detach();
+  ForEachPixel(*image_, PremultiplyPixel);
+  premultiply_pending_ = false;
 }
 
 void TBitmap::SetAlphaFormat(TAlphaFormat value) {
@@ -37,10 +44,11 @@ void TBitmap::SetAlphaFormat(TAlphaFormat value) {
   const bool premultiply = alpha_format_ == afIgnored;
   const bool unpremultiply = value == afIgnored;
   if ((premultiply || unpremultiply) && !image_->Empty() && image_->HasAlphaBytes()) {
-    Detach();
     if (premultiply) {
-      ForEachPixel(*image_, PremultiplyPixel);
+      premultiply_pending_ = true;
     } else {
+      ApplyPendingPremultiply();
+      Detach();
       ForEachPixel(*image_, UnpremultiplyPixel);
     }
   }
@@ -49,6 +57,7 @@ void TBitmap::SetAlphaFormat(TAlphaFormat value) {
 
 TColor TBitmap::TransparentColor() const {
   if (transparent_mode_ == tmFixed) return transparent_color_;
+  ApplyPendingPremultiply();
   // An empty bitmap has no bottom-left pixel to take a colour from.
   if (image_->Empty()) return clDefault;
   if (image_->bits_per_pixel == 1) return kBitmapColorFlag | clWhite;
@@ -65,12 +74,16 @@ void TBitmap::SetSize(int width, int height) {
   auto image = TImageData::CreateDevice(width, height);
   if (image->pixels.size() != 0) std::memset(image->pixels.data(), 0xFF, image->pixels.size());
   image_ = std::move(image);
+  premultiply_pending_ = false;
 }
 
 void TBitmap::LoadFromFile(const std::string& file_name) {
   // The old image goes as soon as the new one exists and only its pixels are
   // left to read, so the two are never held at once.
-  InstallLoaded(ReadBmpFile(file_name, [this] { image_ = std::make_shared<TImageData>(); }));
+  InstallLoaded(ReadBmpFile(file_name, [this] {
+    image_ = std::make_shared<TImageData>();
+    premultiply_pending_ = false;
+  }));
 }
 
 void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
@@ -79,24 +92,25 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
 
 void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {
   if (!image) image = std::make_shared<TImageData>();
-  if (alpha_format_ == afDefined && image->HasAlphaBytes()) {
-    if (image.use_count() > 1) image = std::make_shared<TImageData>(*image);
-    ForEachPixel(*image, PremultiplyPixel);
-  }
+  premultiply_pending_ = alpha_format_ == afDefined && image->HasAlphaBytes() && !image->Empty();
   image_ = std::move(image);
 }
 
 void TBitmap::SaveToFile(const std::string& file_name) const {
+  ApplyPendingPremultiply();
   SaveBmpFile(*image_, alpha_format_, file_name);
 }
 
 void TBitmap::SaveToStream(std::ostream& out) const {
+  ApplyPendingPremultiply();
   WriteBmp(*image_, alpha_format_, out);
 }
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
+  source.ApplyPendingPremultiply();
   image_ = source.image_;
+  premultiply_pending_ = false;
   alpha_format_ = source.alpha_format_;
   transparent_color_ = source.transparent_color_;
   transparent_mode_ = source.transparent_mode_;
@@ -104,12 +118,14 @@ void TBitmap::Assign(const TBitmap& source) {
 
 std::uint8_t* TBitmap::ScanLine(int y) {
   assert(y >= 0 && y < Height());
+  ApplyPendingPremultiply();
   Detach();
   return image_->Row(y);
 }
 
 void TBitmap::SetImage(std::shared_ptr<TImageData> image) {
   image_ = image ? std::move(image) : std::make_shared<TImageData>();
+  premultiply_pending_ = false;
 }
 
 }  // namespace glyphstrip

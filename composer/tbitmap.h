@@ -78,11 +78,20 @@ class TBitmap {
 
   TCanvas& Canvas() { return canvas_; }
 
-  const TImageData& Image() const { return *image_; }
-  std::shared_ptr<const TImageData> SharedImage() const { return image_; }
+  const TImageData& Image() const {
+    ApplyPendingPremultiply();
+    return *image_;
+  }
+  std::shared_ptr<const TImageData> SharedImage() const {
+    ApplyPendingPremultiply();
+    return image_;
+  }
   // Row y from the top, as displayed. The writable form detaches first.
   std::uint8_t* ScanLine(int y);
-  const std::uint8_t* ScanLine(int y) const { return image_->Row(y); }
+  const std::uint8_t* ScanLine(int y) const {
+    ApplyPendingPremultiply();
+    return image_->Row(y);
+  }
 
   // Installs an image directly (readers, tests); the alpha mode is kept and
   // the image's pixels are taken as they are.
@@ -92,10 +101,17 @@ class TBitmap {
   // The canvas draws into its own bitmap's image and reads its source's.
   friend class TCanvas;
 
-  void Detach();
+  void Detach() const;
   void InstallLoaded(std::shared_ptr<TImageData> image);
+  // Premultiplies the stored pixels when that is still pending.
+  void ApplyPendingPremultiply() const;
 
-  std::shared_ptr<TImageData> image_;
+  // A premultiply that the alpha rules call for is only recorded: the canvas
+  // copy applies it in the same pass as it converts, so a source is not
+  // walked twice. Every other way to the pixels applies it first, so the
+  // pending state changes how the pixels are stored, never what they are.
+  mutable std::shared_ptr<TImageData> image_;
+  mutable bool premultiply_pending_ = false;
   TAlphaFormat alpha_format_ = afIgnored;
   TColor transparent_color_ = clDefault;
   TTransparentMode transparent_mode_ = tmAuto;

@@ -15,6 +15,7 @@
 #include "../../bench/source_images.h"
 #include "bmp_builder.h"
 #include "compose.h"
+#include "pixel_ops.h"
 #include "tbitmap.h"
 #include "tstringlist.h"
 
@@ -160,6 +161,23 @@ TEST_P(IdentityTest, StripFileMatchesThePlainComposer) {
   EXPECT_EQ(written.size(), c.size);
   EXPECT_EQ(Fnv1a(written.data(), written.size()), c.digest);
   EXPECT_EQ(StripDigest(strip), c.strip_digest);
+}
+
+// The word-wide premultiply of the cell copy must give the per-channel
+// formula's value for every colour and alpha.
+TEST(FastPixelArithmetic, PremultiplyBgraMatchesTheFormula) {
+  for (std::uint32_t a = 0; a < 256; ++a) {
+    for (std::uint32_t c = 0; c < 256; ++c) {
+      const std::uint32_t b = c;
+      const std::uint32_t g = 255 - c;
+      const std::uint32_t r = c ^ 0x5A;
+      const std::uint32_t got = PremultiplyBgra(b | g << 8 | r << 16 | a << 24);
+      const std::uint32_t want = std::uint32_t{Premultiply(b, a)} |
+                                 std::uint32_t{Premultiply(g, a)} << 8 |
+                                 std::uint32_t{Premultiply(r, a)} << 16 | a << 24;
+      ASSERT_EQ(got, want) << "c " << c << " a " << a;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, IdentityTest, ::testing::ValuesIn(kCases),
