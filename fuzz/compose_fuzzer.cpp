@@ -345,6 +345,11 @@ const std::string& ScratchFile() {
     ::close(fd);
     return std::string(name);
   }();
+  static const bool removed_at_exit = [] {
+    std::atexit([] { ::unlink(path.c_str()); });
+    return true;
+  }();
+  (void)removed_at_exit;
   return path;
 }
 
