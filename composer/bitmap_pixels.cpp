@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors.h"
@@ -26,6 +28,14 @@ constexpr std::uint32_t Bgra(std::uint32_t b, std::uint32_t g, std::uint32_t r, 
 std::uint32_t Load32(const std::uint8_t* p) {
   std::uint32_t v;
   std::memcpy(&v, p, 4);
+  return v;
+}
+
+// A stored 32-bit pixel as the loaded, premultiplied image would hold it.
+std::uint32_t Read32(const TSourceFormat& f, const std::uint8_t* p) {
+  std::uint32_t v = Load32(p);
+  if (f.opaque_fourth_byte) v |= kFourthByteMask;
+  if (f.premultiply) v = PremultiplyBgra(v);
   return v;
 }
 
@@ -90,8 +100,7 @@ void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int3
           out[i] = 0;
           continue;
         }
-        std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
-        if (f.premultiply) v = PremultiplyBgra(v);
+        const std::uint32_t v = Read32(f, row + static_cast<std::size_t>(xs[i]) * 4);
         out[i] = f.carries_alpha ? v : (v | kOpaque);
       }
       break;
@@ -101,8 +110,7 @@ void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int3
           out[i] = 0;
           continue;
         }
-        std::uint32_t v = Load32(row + static_cast<std::size_t>(xs[i]) * 4);
-        if (f.premultiply) v = PremultiplyBgra(v);
+        const std::uint32_t v = Read32(f, row + static_cast<std::size_t>(xs[i]) * 4);
         out[i] = FromMasks(f.masks, v, f.carries_alpha ? v >> 24 : 0xFF);
       }
       break;
@@ -153,8 +161,84 @@ std::uint32_t PixelBgra(const TImageData& image, int x, int y) {
   return out;
 }
 
-void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
-                 const TRect& source_rect, bool premultiply) {
+namespace {
+
+// A copy smaller than this is over before a second thread would start.
+constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
+// Rows of source read for one block of destination rows.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+struct TCopyPlan {
+  const TCopyTarget& dest;
+  const TRect& dest_rect;
+  const TCopySource& source;
+  const TRect& source_rect;
+  int x0;
+  int count;
+  std::vector<std::int32_t> xs;
+  bool straight;       // source columns are one run of 32-bit pixels
+  bool straight_copy;  // … copied as they are
+  std::int32_t block_rows;
+
+  std::int32_t SourceRow(int y) const {
+    return Sample(y - dest_rect.Top, dest_rect.Height(), source_rect.Top, source_rect.Height(),
+                  source.height);
+  }
+};
+
+// Destination rows y_begin … y_end − 1, block by block.
+void CopyRowRange(const TCopyPlan& plan, int y_begin, int y_end) {
+  const TSourceFormat& f = plan.source.format;
+  const TRowBlockReader read = plan.source.make_reader();
+  const std::size_t stride = plan.source.stride;
+  const std::size_t row_bytes = static_cast<std::size_t>(plan.count) * 4;
+  std::int32_t previous_sy = -1;
+  const std::uint32_t* previous_out = nullptr;
+  for (int y = y_begin; y < y_end;) {
+    const int block_end = std::min(y_end, y + plan.block_rows);
+    // Rows sampled outside the source are only at the ends of a block, as
+    // the sampling never goes back.
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    for (int by = y; by < block_end; ++by) {
+      const std::int32_t sy = plan.SourceRow(by);
+      if (sy < 0 || sy == previous_sy) continue;
+      if (first < 0) first = sy;
+      last = sy;
+    }
+    const std::uint8_t* rows = first >= 0 ? read(first, last) : nullptr;
+    for (; y < block_end; ++y) {
+      auto* out = reinterpret_cast<std::uint32_t*>(plan.dest.base +
+                                                   static_cast<std::size_t>(y) * plan.dest.stride) +
+                  plan.x0;
+      const std::int32_t sy = plan.SourceRow(y);
+      if (previous_out != nullptr && sy == previous_sy) {
+        // Enlarging repeats source rows: the converted row is already there.
+        std::memcpy(out, previous_out, row_bytes);
+      } else if (sy < 0) {
+        std::fill(out, out + plan.count, 0u);
+      } else {
+        const std::uint8_t* row = rows + static_cast<std::size_t>(sy - first) * stride;
+        if (plan.straight_copy) {
+          std::memcpy(out, row + static_cast<std::size_t>(plan.xs.front()) * 4, row_bytes);
+        } else if (plan.straight) {
+          const std::uint8_t* in = row + static_cast<std::size_t>(plan.xs.front()) * 4;
+          for (int i = 0; i < plan.count; ++i)
+            out[i] = Read32(f, in + 4 * static_cast<std::size_t>(i));
+        } else {
+          ConvertRow(f, row, plan.xs.data(), plan.count, out);
+        }
+      }
+      previous_sy = sy;
+      previous_out = out;
+    }
+  }
+}
+
+}  // namespace
+
+void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCopySource& source,
+                     const TRect& source_rect) {
   const std::int64_t dw = dest_rect.Width();
   const std::int64_t dh = dest_rect.Height();
   const std::int64_t sw = source_rect.Width();
@@ -167,44 +251,71 @@ void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& sou
   const int y0 = std::max(dest_rect.Top, 0);
   const int y1 = std::min(dest_rect.Bottom, dest.height);
   if (x0 >= x1 || y0 >= y1) return;
-  const int count = x1 - x0;
 
-  TSourceFormat f = TSourceFormat::Of(source);
-  f.premultiply = premultiply && source.HasAlphaBytes();
-  std::vector<std::int32_t> xs(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    xs[static_cast<std::size_t>(i)] =
+  TCopyPlan plan{dest, dest_rect, source, source_rect, x0, x1 - x0, {}, false, false, 1};
+  plan.xs.resize(static_cast<std::size_t>(plan.count));
+  for (int i = 0; i < plan.count; ++i) {
+    plan.xs[static_cast<std::size_t>(i)] =
         Sample(x0 + i - dest_rect.Left, dw, source_rect.Left, sw, source.width);
   }
+  const TSourceFormat& f = source.format;
+  // The same width from a 32-bit source that keeps its fourth byte is one
+  // run of each row, as long as the columns stay inside it.
+  plan.straight = f.kind == TSourceFormat::kPlain32 && f.carries_alpha && sw == dw &&
+                  plan.xs.front() >= 0 && plan.xs.back() >= 0;
+  plan.straight_copy = plan.straight && !f.premultiply && !f.opaque_fourth_byte;
+  // Destination rows whose source rows fill about kBlockBytes, and never more
+  // source rows than a reader hands out at once.
+  const std::int64_t source_rows = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(source.stride, 1)), 1,
+      kMaxBlockRows / 2);
+  plan.block_rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, source_rows * dh / sh));
 
-  // The same width from a 32-bit source that keeps its fourth byte is a
-  // plain byte copy of each row, as long as the columns stay inside it.
-  const bool straight = f.kind == TSourceFormat::kPlain32 && f.carries_alpha && sw == dw &&
-                        xs.front() >= 0 && xs.back() >= 0;
-  const bool straight_copy = straight && !f.premultiply;
-
-  std::int32_t previous_sy = -1;
-  const std::uint32_t* previous_out = nullptr;
-  for (int y = y0; y < y1; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(dest.Row(y)) + x0;
-    const std::int32_t sy = Sample(y - dest_rect.Top, dh, source_rect.Top, sh, source.height);
-    if (previous_out != nullptr && sy == previous_sy) {
-      // Enlarging repeats source rows: the converted row is already there.
-      std::memcpy(out, previous_out, static_cast<std::size_t>(count) * 4);
-    } else if (sy < 0) {
-      std::fill(out, out + count, 0u);
-    } else if (straight_copy) {
-      std::memcpy(out, source.Row(sy) + static_cast<std::size_t>(xs.front()) * 4,
-                  static_cast<std::size_t>(count) * 4);
-    } else if (straight) {
-      const std::uint8_t* in = source.Row(sy) + static_cast<std::size_t>(xs.front()) * 4;
-      for (int i = 0; i < count; ++i) out[i] = PremultiplyBgra(Load32(in + 4 * i));
-    } else {
-      ConvertRow(f, source.Row(sy), xs.data(), count, out);
-    }
-    previous_sy = sy;
-    previous_out = out;
+  // Two threads where the copy is large: each faults in its own half of the
+  // destination and converts it, which pays on two cores.
+  const int rows = y1 - y0;
+  const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels &&
+                        std::thread::hardware_concurrency() >= 2;
+  if (!parallel) {
+    CopyRowRange(plan, y0, y1);
+    return;
   }
+  const int middle = y0 + rows / 2;
+  std::exception_ptr failure;
+  std::thread helper([&] {
+    try {
+      CopyRowRange(plan, middle, y1);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    CopyRowRange(plan, y0, middle);
+  } catch (...) {
+    helper.join();
+    throw;
+  }
+  helper.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+TCopySource ImageCopySource(const TImageData& image, bool premultiply) {
+  TCopySource from;
+  from.format = TSourceFormat::Of(image);
+  from.format.premultiply = premultiply && image.HasAlphaBytes();
+  from.width = image.width;
+  from.height = image.height;
+  from.stride = image.stride;
+  from.make_reader = [&image]() -> TRowBlockReader {
+    return [&image](std::int32_t first, std::int32_t) { return image.Row(first); };
+  };
+  return from;
+}
+
+void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
+                 const TRect& source_rect, bool premultiply) {
+  StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, dest.height}, dest_rect,
+                  ImageCopySource(source, premultiply), source_rect);
 }
 
 }  // namespace glyphstrip

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "graphics_types.h"
 #include "image_data.h"
@@ -22,6 +24,9 @@ struct TSourceFormat {
   // 32-bit pixels are premultiplied by their fourth byte as they are read,
   // exactly as premultiplying the stored bytes first would.
   bool premultiply = false;
+  // 32-bit pixels read with fourth byte 255, as the reader stores them when
+  // a file's fourth bytes are all zero.
+  bool opaque_fourth_byte = false;
   // Palette entries as BGRA words with opaque alpha; indices past the
   // image's table are black.
   std::array<std::uint32_t, 256> palette{};
@@ -38,6 +43,37 @@ void ConvertRow(const TSourceFormat& format, const std::uint8_t* row, const std:
 
 // One pixel, as displayed, in BGRA byte order packed little-endian.
 std::uint32_t PixelBgra(const TImageData& image, int x, int y);
+
+// Where a copy writes: row y of the destination at base + y · stride, 32-bit
+// pixels with the 8-8-8 layout.
+struct TCopyTarget {
+  std::uint8_t* base = nullptr;
+  std::size_t stride = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// Source rows for a copy: makes rows first … last (from the top, inside the
+// source, never more than kMaxBlockRows) readable and returns where row
+// `first` starts, row first + k following at k · stride. A copy may run its
+// rows on more than one thread, each with a block reader of its own.
+using TRowBlockReader = std::function<const std::uint8_t*(std::int32_t first, std::int32_t last)>;
+inline constexpr std::int32_t kMaxBlockRows = 1024;
+
+struct TCopySource {
+  TSourceFormat format;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::size_t stride = 0;
+  std::function<TRowBlockReader()> make_reader;
+};
+
+// An image in memory as a source of rows.
+TCopySource ImageCopySource(const TImageData& image, bool premultiply);
+
+// The scaled copy of StretchCopy from any source of rows.
+void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCopySource& source,
+                     const TRect& source_rect);
 
 // The scaled copy behind TCanvas::CopyRect: nearest neighbour sampling pixel
 // centres, every pixel of `dest_rect` that lies inside `dest` replaced. The

@@ -34,6 +34,8 @@ TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_si
 
 // The zero-filled image the pixels go into; EOSError when it cannot be made.
 std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout);
+// The same image described without pixels, with the same refusal.
+TImageData DescribeBmpImage(const TBmpLayout& layout);
 
 // The pixel bytes to read from data_offset on, capped by the end of the file.
 std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image, std::size_t file_size);

@@ -173,12 +173,24 @@ TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_si
 
 // RLE data is decoded into the 32-bit display format; everything else keeps
 // the file's depth.
-std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout) {
-  const TBmpHeader& h = layout.header;
+namespace {
+
+std::int32_t ImageHeight(const TBmpHeader& h) {
   const std::int64_t height = h.height < 0 ? -std::int64_t{h.height} : h.height;
   if (height > std::numeric_limits<std::int32_t>::max()) OutOfMemory();
-  return TImageData::Create(h.width, static_cast<std::int32_t>(height),
-                            h.IsRle() ? 32 : h.bits_per_pixel);
+  return static_cast<std::int32_t>(height);
+}
+
+}  // namespace
+
+std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout) {
+  const TBmpHeader& h = layout.header;
+  return TImageData::Create(h.width, ImageHeight(h), h.IsRle() ? 32 : h.bits_per_pixel);
+}
+
+TImageData DescribeBmpImage(const TBmpLayout& layout) {
+  const TBmpHeader& h = layout.header;
+  return TImageData::Describe(h.width, ImageHeight(h), h.IsRle() ? 32 : h.bits_per_pixel);
 }
 
 std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image,

@@ -99,19 +99,25 @@ bool RowStride(std::int64_t width, std::uint32_t bits_per_pixel, std::size_t& st
   return true;
 }
 
-std::shared_ptr<TImageData> TImageData::Create(std::int32_t width, std::int32_t height,
-                                               std::uint16_t bits_per_pixel) {
+TImageData TImageData::Describe(std::int32_t width, std::int32_t height,
+                                std::uint16_t bits_per_pixel) {
   std::size_t stride = 0;
   if (width < 0 || height < 0 || !RowStride(width, bits_per_pixel, stride) ||
       (height != 0 && stride > kMaxImageBytes / static_cast<std::size_t>(height))) {
     throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
   }
-  auto image = std::make_shared<TImageData>();
-  image->width = width;
-  image->height = height;
-  image->bits_per_pixel = bits_per_pixel;
-  image->stride = stride;
-  image->pixels = TPixelBuffer(stride * static_cast<std::size_t>(height));
+  TImageData image;
+  image.width = width;
+  image.height = height;
+  image.bits_per_pixel = bits_per_pixel;
+  image.stride = stride;
+  return image;
+}
+
+std::shared_ptr<TImageData> TImageData::Create(std::int32_t width, std::int32_t height,
+                                               std::uint16_t bits_per_pixel) {
+  auto image = std::make_shared<TImageData>(Describe(width, height, bits_per_pixel));
+  image->pixels = TPixelBuffer(image->stride * static_cast<std::size_t>(height));
   return image;
 }
 

@@ -82,6 +82,9 @@ struct TImageData {
   // size arithmetic overflows; nothing is allocated then.
   static std::shared_ptr<TImageData> Create(std::int32_t width, std::int32_t height,
                                             std::uint16_t bits_per_pixel);
+  // The same image's size, depth and stride without its pixels, with the
+  // same refusal: what a reader knows before it reads any pixel.
+  static TImageData Describe(std::int32_t width, std::int32_t height, std::uint16_t bits_per_pixel);
   // A width × height image in the display format (32-bit BGRA, pfDevice).
   static std::shared_ptr<TImageData> CreateDevice(std::int32_t width, std::int32_t height);
 

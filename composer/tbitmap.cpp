@@ -69,12 +69,17 @@ TColor TBitmap::TransparentColor() const {
 }
 
 void TBitmap::SetSize(int width, int height) {
-  if (width == Width() && height == Height()) return;
+  if (SetSizeUnfilled(width, height) && image_->pixels.size() != 0) {
+    std::memset(image_->pixels.data(), 0xFF, image_->pixels.size());
+  }
+}
+
+bool TBitmap::SetSizeUnfilled(int width, int height) {
+  if (width == Width() && height == Height()) return false;
   if (width < 0 || height < 0) throw EInvalidGraphic(std::string(SInvalidBitmap));
-  auto image = TImageData::CreateDevice(width, height);
-  if (image->pixels.size() != 0) std::memset(image->pixels.data(), 0xFF, image->pixels.size());
-  image_ = std::move(image);
+  image_ = TImageData::CreateDevice(width, height);
   premultiply_pending_ = false;
+  return true;
 }
 
 void TBitmap::LoadFromFile(const std::string& file_name) {

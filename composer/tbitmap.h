@@ -60,6 +60,10 @@ class TBitmap {
   // Nothing when the size is unchanged; otherwise a new white image of that
   // size in the display format. The alpha mode is kept and not applied.
   void SetSize(int width, int height);
+  // SetSize for a caller that writes every pixel itself: a new image starts
+  // zero rather than white, and the caller makes white whatever it leaves.
+  // True when a new image was made.
+  bool SetSizeUnfilled(int width, int height);
 
   // Replaces the image with the file's; the alpha mode and transparent colour
   // stay. A 32-bit image loaded while afDefined is premultiplied at once. On
