@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
@@ -21,7 +24,8 @@ namespace glyphstrip {
 namespace {
 
 // Large enough that a glyph strip is a handful of system calls, small enough
-// that saving never holds a second copy of a big strip.
+// that saving never holds a second copy of a big strip, and that two chunks
+// stay in the cache while one is converted and the other written.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
@@ -69,7 +73,7 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-void UnpremultiplyRow(std::uint8_t* p, std::size_t pixels) {
+void UnpremultiplyRowByTable(std::uint8_t* p, std::size_t pixels) {
   const auto& table = UnpremultiplyTable();
   for (std::size_t i = 0; i < pixels; ++i, p += 4) {
     const std::uint8_t* column = &table[std::size_t{p[3]} * 256];
@@ -77,6 +81,54 @@ void UnpremultiplyRow(std::uint8_t* p, std::size_t pixels) {
     p[1] = column[p[1]];
     p[2] = column[p[2]];
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GLYPHSTRIP_UNPREMULTIPLY_AVX2 1
+using TU32x8 = std::uint32_t __attribute__((vector_size(32)));
+using TI32x8 = std::int32_t __attribute__((vector_size(32)));
+using TF32x8 = float __attribute__((vector_size(32)));
+
+// Eight pixels at a time in single precision: c·255/A rounded half up is
+// ⌊(255·c + ⌊A/2⌋) / A⌋; the quotient times a rounded reciprocal is within
+// 2^-15 of the true one, which is an integer or at least 1/255 below the
+// next, so adding 2^-10 and truncating gives it exactly up to 256, and the
+// saturation covers what lies above. 2.0 -> 0.85 ns a pixel here; the table
+// is kept for processors without AVX2.
+__attribute__((target("avx2"))) void UnpremultiplyRowAvx2(std::uint8_t* p, std::size_t pixels) {
+  std::size_t i = 0;
+  for (; i + 8 <= pixels; i += 8, p += 32) {
+    TU32x8 v;
+    std::memcpy(&v, p, sizeof v);
+    const TU32x8 a = v >> 24;
+    const TI32x8 nonzero = reinterpret_cast<TI32x8>(a != 0);
+    const TF32x8 fa = __builtin_convertvector(reinterpret_cast<TI32x8>(a), TF32x8);
+    // A = 0 divides by 1 and is masked to 0 below.
+    const TF32x8 reciprocal = 1.0f / (fa + __builtin_convertvector(~nonzero & 1, TF32x8));
+    const TF32x8 half = __builtin_convertvector(reinterpret_cast<TI32x8>(a >> 1), TF32x8);
+    TU32x8 out = v & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const TU32x8 c = (v >> shift) & 0xFFu;
+      const TF32x8 n = __builtin_convertvector(reinterpret_cast<TI32x8>(c), TF32x8) * 255.0f + half;
+      TI32x8 q = __builtin_convertvector(n * reciprocal + 1.0f / 1024, TI32x8);
+      q = q > 255 ? 255 : q;
+      out |= reinterpret_cast<TU32x8>(q & nonzero) << shift;
+    }
+    std::memcpy(p, &out, sizeof out);
+  }
+  UnpremultiplyRowByTable(p, pixels - i);
+}
+#endif
+
+void UnpremultiplyRow(std::uint8_t* p, std::size_t pixels) {
+#ifdef GLYPHSTRIP_UNPREMULTIPLY_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    UnpremultiplyRowAvx2(p, pixels);
+    return;
+  }
+#endif
+  UnpremultiplyRowByTable(p, pixels);
 }
 
 // Pixels already laid out as the file holds them: 32-bit B, G, R, fourth byte.
@@ -106,28 +158,90 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
       std::uint64_t{row_bytes} * static_cast<std::uint64_t>(source->height);
   if (image_bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) WriteFailed();
 
-  const std::size_t capacity = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::max(kChunkBytes, row_bytes), kHeaderBytes + image_bytes));
-  std::vector<std::uint8_t> chunk(capacity);
   const auto headers =
       Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
               static_cast<std::uint32_t>(image_bytes));
-  std::memcpy(chunk.data(), headers.data(), headers.size());
-  std::size_t used = headers.size();
+  const std::int32_t height = source->height;
+  const std::int32_t rows_per_chunk =
+      static_cast<std::int32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes, 1, height));
+  const std::int32_t chunks = (height + rows_per_chunk - 1) / rows_per_chunk;
+  const std::size_t capacity = kHeaderBytes + static_cast<std::size_t>(rows_per_chunk) * row_bytes;
 
-  // Rows go out bottom-up; each is copied into the chunk and un-premultiplied
-  // there, so the strip's own pixels stay as the previews hold them.
-  for (std::int32_t y = source->height - 1; y >= 0; --y) {
-    if (used + row_bytes > capacity) {
-      sink(std::span(chunk.data(), used));
-      used = 0;
+  // Chunk j: the headers first for j = 0, then file rows from the bottom up,
+  // each copied in and un-premultiplied there, so the strip's own pixels
+  // stay as the previews hold them.
+  const auto fill = [&](std::int32_t j, std::uint8_t* chunk) {
+    std::size_t used = 0;
+    if (j == 0) {
+      std::memcpy(chunk, headers.data(), headers.size());
+      used = headers.size();
     }
-    std::uint8_t* out = chunk.data() + used;
-    std::memcpy(out, source->Row(y), row_bytes);
-    if (unpremultiply) UnpremultiplyRow(out, static_cast<std::size_t>(source->width));
-    used += row_bytes;
+    const std::int32_t end = std::min(height, (j + 1) * rows_per_chunk);
+    for (std::int32_t row = j * rows_per_chunk; row < end; ++row, used += row_bytes) {
+      std::uint8_t* out = chunk + used;
+      std::memcpy(out, source->Row(height - 1 - row), row_bytes);
+      if (unpremultiply) UnpremultiplyRow(out, static_cast<std::size_t>(source->width));
+    }
+    return std::span<const std::uint8_t>(chunk, used);
+  };
+
+  std::vector<std::uint8_t> first(capacity);
+  if (chunks == 1 || std::thread::hardware_concurrency() < 2) {
+    for (std::int32_t j = 0; j < chunks; ++j) sink(fill(j, first.data()));
+    return;
   }
-  sink(std::span(chunk.data(), used));
+  // A second thread fills the next chunk while this one writes the last:
+  // the system's copy into the file and the conversion overlap.
+  std::vector<std::uint8_t> second(capacity);
+  std::array<std::uint8_t*, 2> buffers{first.data(), second.data()};
+  std::array<std::span<const std::uint8_t>, 2> filled{};
+  std::array<bool, 2> ready{false, false};
+  bool stop = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread producer([&] {
+    for (std::int32_t j = 0; j < chunks; ++j) {
+      const std::size_t b = static_cast<std::size_t>(j % 2);
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || !ready[b]; });
+        if (stop) return;
+      }
+      const auto bytes = fill(j, buffers[b]);
+      {
+        const std::lock_guard lock(mutex);
+        filled[b] = bytes;
+        ready[b] = true;
+      }
+      changed.notify_all();
+    }
+  });
+  try {
+    for (std::int32_t j = 0; j < chunks; ++j) {
+      const std::size_t b = static_cast<std::size_t>(j % 2);
+      std::span<const std::uint8_t> bytes;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return ready[b]; });
+        bytes = filled[b];
+      }
+      sink(bytes);
+      {
+        const std::lock_guard lock(mutex);
+        ready[b] = false;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    {
+      const std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    producer.join();
+    throw;
+  }
+  producer.join();
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,74 @@ TEST(FastPixelArithmetic, PremultiplyBgraMatchesTheFormula) {
                                  std::uint32_t{Premultiply(r, a)} << 16 | a << 24;
       ASSERT_EQ(got, want) << "c " << c << " a " << a;
     }
+  }
+}
+
+// The cell copy's premultiply, run four pixels at a time, must give the
+// formula's value for every colour and alpha.
+TEST(FastPixelArithmetic, CopyPremultipliesEveryPairByTheFormula) {
+  constexpr int kWidth = 253;
+  constexpr int kHeight = (65536 + kWidth - 1) / kWidth;
+  auto image = TImageData::Create(kWidth, kHeight, 32);
+  image->pixel_format = pf32bit;
+  image->masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
+                  TChannelMask::FromMask(0x000000FF)};
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const auto c = static_cast<std::uint8_t>(i);
+    std::uint8_t* p = image->Row(i / kWidth) + (i % kWidth) * 4;
+    p[0] = c;
+    p[1] = static_cast<std::uint8_t>(255 - c);
+    p[2] = static_cast<std::uint8_t>(c ^ 0x5A);
+    p[3] = static_cast<std::uint8_t>(i / 256);
+  }
+  TBitmap work;
+  work.SetImage(image);
+  work.SetAlphaFormat(afDefined);  // the premultiply is left to the copy
+  TBitmap strip;
+  strip.SetSize(kWidth, kHeight);
+  strip.Canvas().CopyRect(Rect(0, 0, kWidth, kHeight), work.Canvas(), Rect(0, 0, kWidth, kHeight));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint32_t in = 0;
+      std::uint32_t got = 0;
+      std::memcpy(&in, image->Row(y) + x * 4, 4);
+      std::memcpy(&got, strip.ScanLine(y) + x * 4, 4);
+      ASSERT_EQ(got, PremultiplyBgra(in)) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
+// The save's un-premultiply, vector or table, must give the formula's value
+// for every colour and alpha; an odd width leaves a tail in every row.
+TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
+  constexpr int kWidth = 251;
+  constexpr int kHeight = (65536 + kWidth - 1) / kWidth;
+  auto image = TImageData::CreateDevice(kWidth, kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const auto c = static_cast<std::uint8_t>(i);
+    std::uint8_t* p = image->Row(i / kWidth) + (i % kWidth) * 4;
+    p[0] = c;
+    p[1] = static_cast<std::uint8_t>(255 - c);
+    p[2] = static_cast<std::uint8_t>(c ^ 0x5A);
+    p[3] = static_cast<std::uint8_t>(i / 256);
+  }
+  TBitmap strip;
+  strip.SetAlphaFormat(afDefined);
+  strip.SetImage(image);
+  std::ostringstream out;
+  strip.SaveToStream(out);
+  const std::string file = out.str();
+  ASSERT_EQ(file.size(), 54u + 4u * kWidth * kHeight);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const int x = i % kWidth;
+    const int y = i / kWidth;
+    const auto* got = reinterpret_cast<const std::uint8_t*>(file.data()) + 54 +
+                      (static_cast<std::size_t>(kHeight - 1 - y) * kWidth + x) * 4;
+    const std::uint8_t* in = image->Row(y) + x * 4;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(got[k], Unpremultiply(in[k], in[3])) << "c " << int{in[k]} << " a " << int{in[3]};
+    }
+    ASSERT_EQ(got[3], in[3]);
   }
 }
 
