@@ -192,8 +192,15 @@ namespace {
 
 // A copy smaller than this is over before a second thread would start.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
-// Rows of source read for one block of destination rows.
+// Rows of source read for one block of destination rows: a block stays in
+// the cache between its read and its conversion.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// The number of cores is read from the system once.
+bool TwoCores() {
+  static const bool two = std::thread::hardware_concurrency() >= 2;
+  return two;
+}
 
 struct TCopyPlan {
   const TCopyTarget& dest;
@@ -307,8 +314,7 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   // Two threads where the copy is large: each faults in its own half of the
   // destination and converts it, which pays on two cores.
   const int rows = y1 - y0;
-  const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels &&
-                        std::thread::hardware_concurrency() >= 2;
+  const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels && TwoCores();
   if (!parallel) {
     CopyRowRange(plan, y0, y1);
     return;

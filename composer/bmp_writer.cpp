@@ -186,7 +186,8 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   };
 
   std::vector<std::uint8_t> first(capacity);
-  if (chunks == 1 || std::thread::hardware_concurrency() < 2) {
+  static const bool two_cores = std::thread::hardware_concurrency() >= 2;
+  if (chunks == 1 || !two_cores) {
     for (std::int32_t j = 0; j < chunks; ++j) sink(fill(j, first.data()));
     return;
   }

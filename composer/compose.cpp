@@ -1,10 +1,12 @@
 #include "compose.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "bitmap_pixels.h"
@@ -61,8 +63,25 @@ class TStripCells {
 
 // One cell from an uncompressed file, its rows read straight into small
 // blocks and converted as they are copied: no image of the source is held.
+// A block of file rows for each of the copy's threads, kept from cell to
+// cell so their pages are touched once.
+class TRowBlocks {
+ public:
+  std::vector<std::uint8_t>& Take() {
+    const std::lock_guard lock(mutex_);
+    return blocks_[next_++ % blocks_.size()];
+  }
+  void StartCell() { next_ = 0; }
+
+ private:
+  std::mutex mutex_;
+  std::array<std::vector<std::uint8_t>, 2> blocks_;
+  std::size_t next_ = 0;
+};
+
 void CopyFromFile(const TBmpFile& file, bool premultiply, const TCopyTarget& target,
-                  const TRect& cell) {
+                  const TRect& cell, TRowBlocks& blocks) {
+  blocks.StartCell();
   const TImageData& facts = file.Facts();
   TCopySource source;
   source.format = TSourceFormat::Of(facts);
@@ -73,13 +92,13 @@ void CopyFromFile(const TBmpFile& file, bool premultiply, const TCopyTarget& tar
   source.width = facts.width;
   source.height = facts.height;
   source.stride = facts.stride;
-  source.make_reader = [&file, &facts]() -> TRowBlockReader {
-    auto block = std::make_shared<std::vector<std::uint8_t>>();
-    return [&file, &facts, block](std::int32_t first, std::int32_t last) {
+  source.make_reader = [&file, &facts, &blocks]() -> TRowBlockReader {
+    std::vector<std::uint8_t>& block = blocks.Take();
+    return [&file, &facts, &block](std::int32_t first, std::int32_t last) {
       const std::int32_t rows = last - first + 1;
-      block->resize(static_cast<std::size_t>(rows) * facts.stride);
-      file.ReadImageRows(first, rows, block->data());
-      return static_cast<const std::uint8_t*>(block->data());
+      block.resize(std::max(block.size(), static_cast<std::size_t>(rows) * facts.stride));
+      file.ReadImageRows(first, rows, block.data());
+      return static_cast<const std::uint8_t*>(block.data());
     };
   };
   StretchCopyRows(target, cell, source, Rect(0, 0, facts.width, facts.height));
@@ -97,6 +116,7 @@ void CopyFromFile(const TBmpFile& file, bool premultiply, const TCopyTarget& tar
 void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
   const int count = sources.Count();
   TStripCells cells(strip, count);
+  TRowBlocks blocks;
   TAlphaFormat work_alpha = afIgnored;
   int w = 0;
   int h = 0;
@@ -122,7 +142,8 @@ void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
       StretchCopyRows(cells.Target(), cell, ImageCopySource(*image, false),
                       Rect(0, 0, image->width, image->height));
     } else {
-      CopyFromFile(file, work_alpha == afDefined && facts.HasAlphaBytes(), cells.Target(), cell);
+      CopyFromFile(file, work_alpha == afDefined && facts.HasAlphaBytes(), cells.Target(), cell,
+                   blocks);
     }
     cells.Covered(i);
   }
