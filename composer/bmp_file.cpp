@@ -182,6 +182,8 @@ void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::uint8_
   // File rows run bottom-up unless the file is top-down; walking them in file
   // order makes the batch one stretch of the file.
   const bool top_down = layout_.header.height < 0;
+  // A small file is already whole in the head.
+  const bool in_head = layout_.data_offset + pixel_bytes_ <= head_.size();
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t image_row = top_down ? first + k : first + count - 1 - k;
     const std::int32_t file_row = top_down ? image_row : height - 1 - image_row;
@@ -190,6 +192,10 @@ void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::uint8_
     const std::size_t present = start < pixel_bytes_ ? std::min(stride, pixel_bytes_ - start) : 0;
     std::memset(out + present, 0, stride - present);
     if (present == 0) continue;
+    if (in_head) {
+      std::memcpy(out, head_.data() + layout_.data_offset + start, present);
+      continue;
+    }
     if (n == 0) offset = layout_.data_offset + start;
     iov[static_cast<std::size_t>(n++)] = {out, present};
   }
@@ -198,15 +204,26 @@ void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::uint8_
 
 bool TBmpFile::FourthBytesAllZero() const {
   if (empty_ || facts_.bits_per_pixel != 32 || facts_.decoded_from_rle) return false;
-  std::vector<std::uint8_t> chunk(kScanChunk);
-  for (std::size_t done = 0; done < pixel_bytes_;) {
-    const std::size_t want = std::min(kScanChunk, pixel_bytes_ - done);
-    const std::size_t got = ReadAt(fd_, layout_.data_offset + done, chunk.data(), want);
-    // Pixels start at a multiple of 4 from data_offset, so the fourth byte
-    // of each is at 3 mod 4 within every chunk.
-    for (std::size_t i = 3; i < got; i += 4) {
-      if (chunk[i] != 0) return false;
+  // Pixels start at a multiple of 4 from data_offset, so the fourth byte of
+  // each is at 3 mod 4 from there. The head already holds the first of them;
+  // a picture with alpha nearly always ends the search there.
+  const auto zero_from = [](const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 3; i < n; i += 4) {
+      if (p[i] != 0) return false;
     }
+    return true;
+  };
+  std::size_t done = 0;
+  if (layout_.data_offset < head_.size()) {
+    done = std::min(pixel_bytes_, (head_.size() - layout_.data_offset) / 4 * 4);
+    if (!zero_from(head_.data() + layout_.data_offset, done)) return false;
+  }
+  std::vector<std::uint8_t> chunk;
+  while (done < pixel_bytes_) {
+    const std::size_t want = std::min(kScanChunk, pixel_bytes_ - done);
+    chunk.resize(want);
+    const std::size_t got = ReadAt(fd_, layout_.data_offset + done, chunk.data(), want);
+    if (!zero_from(chunk.data(), got)) return false;
     if (got < want) break;
     done += got;
   }

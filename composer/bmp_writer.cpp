@@ -116,7 +116,8 @@ __attribute__((target("avx2"))) void UnpremultiplyRowAvx2(std::uint8_t* p, std::
     }
     std::memcpy(p, &out, sizeof out);
   }
-  UnpremultiplyRowByTable(p, pixels - i);
+  // The few pixels left over are not worth the table's making.
+  for (; i < pixels; ++i, p += 4) UnpremultiplyPixel(p);
 }
 #endif
 
@@ -129,6 +130,13 @@ void UnpremultiplyRow(std::uint8_t* p, std::size_t pixels) {
   }
 #endif
   UnpremultiplyRowByTable(p, pixels);
+}
+
+// The number of cores is read from the system once, and only for a strip
+// of more than one chunk.
+bool TwoCores() {
+  static const bool two = std::thread::hardware_concurrency() >= 2;
+  return two;
 }
 
 // Pixels already laid out as the file holds them: 32-bit B, G, R, fourth byte.
@@ -186,8 +194,7 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   };
 
   std::vector<std::uint8_t> first(capacity);
-  static const bool two_cores = std::thread::hardware_concurrency() >= 2;
-  if (chunks == 1 || !two_cores) {
+  if (chunks == 1 || !TwoCores()) {
     for (std::int32_t j = 0; j < chunks; ++j) sink(fill(j, first.data()));
     return;
   }
