@@ -4,7 +4,10 @@
 // taken from that composer before any of the faster paths existed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +18,10 @@
 #include <vector>
 
 #include "../../bench/source_images.h"
+#include "atomic_file.h"
 #include "bmp_builder.h"
 #include "compose.h"
+#include "errors.h"
 #include "pixel_ops.h"
 #include "tbitmap.h"
 #include "tstringlist.h"
@@ -248,6 +253,32 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
     }
     ASSERT_EQ(got[3], in[3]);
   }
+}
+
+// A strip of many chunks is converted on a second thread while the first
+// writes; a write failing part-way must still raise, stop that thread and
+// leave no file behind.
+TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
+  const fs::path dir = fs::temp_directory_path() / "identity_test_save";
+  fs::create_directories(dir);
+  const std::string out = dir / kGlyphFileName;
+  TBitmap strip;
+  strip.SetAlphaFormat(afDefined);
+  strip.SetSize(1024, 1024);  // 4 MiB: four chunks
+  int writes = 0;
+  SetWriteFunctionForTesting([&writes](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (++writes == 2) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  });
+  EXPECT_THROW(strip.SaveToFile(out), EWriteError);
+  SetWriteFunctionForTesting({});
+  EXPECT_EQ(writes, 2);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, IdentityTest, ::testing::ValuesIn(kCases),
