@@ -5,8 +5,8 @@
 # Prints the medians, the median of the paired ratios, and peak memory as
 # /usr/bin/time -v reports it, and exits 1 when a target is missed.
 #
-#   bench/compare.sh [-r RUNS] [-s "64 1024 4096"] [-k "alpha32 rgb24"] [-c CPUS]
-#                    [-b BUILD_DIR] [-w WORK_DIR]
+#   bench/compare.sh [-r RUNS] [-p PEER_RUNS] [-s "64 1024 4096"] [-k "alpha32 rgb24"]
+#                    [-c CPUS] [-b BUILD_DIR] [-w WORK_DIR]
 #
 #   -c CPUS   run everything under taskset, e.g. -c 0,1 for a 2-core machine
 #
@@ -16,21 +16,23 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=11
+peer_runs=5
 sizes="64 1024 4096"
 kinds="alpha32 rgb24"
 cpus=""
 build="$root/build/bench"
 work="${TMPDIR:-/tmp}/glyphstrip-compare"
 
-while getopts "r:s:k:c:b:w:h" opt; do
+while getopts "r:p:s:k:c:b:w:h" opt; do
   case $opt in
     r) runs=$OPTARG ;;
+    p) peer_runs=$OPTARG ;;
     s) sizes=$OPTARG ;;
     k) kinds=$OPTARG ;;
     c) cpus=$OPTARG ;;
     b) build=$OPTARG ;;
     w) work=$OPTARG ;;
-    *) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 build=$(realpath -m "$build")
@@ -88,7 +90,7 @@ peak_kib() {  # peak resident set of one run of "$@", from /usr/bin/time -v
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
-echo "glyphstrip-cli compose against the floor: median of $runs paired runs," \
+echo "glyphstrip-cli compose against the floor: median of $runs paired runs (convert: $peer_runs)," \
   "cpus ${cpus:-all} ($(nproc) online); $(date -u +%Y-%m-%dT%H:%MZ)"
 if [[ -n $convert ]]; then
   echo "peer: $convert (-sample to the cell, +append, 32-bit BMP)"
@@ -106,21 +108,30 @@ for kind in $kinds; do
   for s in $sizes; do
     dir="$work/$kind-$s"
     mkdir -p "$dir"
-    "$make_sources" "$dir" "$s" "$kind"
+    # Drawn again only when the drawing program changed; written out to the
+    # disk before timing, so no write-back of them runs beside the timed runs.
+    if [[ ! -e $dir/.made || $make_sources -nt $dir/.made ]]; then
+      "$make_sources" "$dir" "$s" "$kind"
+      touch "$dir/.made"
+    fi
+    sync
     cd "$dir"
 
-    commands=("floor=floor.bmp=$floor floor.bmp $names"
+    # The peer runs in a call of its own: a run that holds a gigabyte and
+    # gives it back changes what fresh memory costs the runs after it.
+    result=$("${pin[@]}" "$timer" "$runs" "floor=floor.bmp=$floor floor.bmp $names" \
       "cli=emotion_glyph.bmp=$cli compose -o emotion_glyph.bmp")
-    if [[ -n $convert ]]; then
-      commands+=("convert=convert.bmp=$convert $names -sample ${s}x${s}! +append -alpha on -define bmp3:alpha=true BMP3:convert.bmp")
-    fi
-    result=$("${pin[@]}" "$timer" "$runs" "${commands[@]}")
-
     floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
     cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
     ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
-    conv_ms=$(awk '$1 == "convert" { print $2 }' <<<"$result")
-    conv_ratio=$(awk '$1 == "convert" { print $4 }' <<<"$result")
+    conv_ms=""
+    conv_ratio=""
+    if [[ -n $convert ]]; then
+      peer=$("${pin[@]}" "$timer" "$peer_runs" "floor=floor.bmp=$floor floor.bmp $names" \
+        "convert=convert.bmp=$convert $names -sample ${s}x${s}! +append -alpha on -define bmp3:alpha=true BMP3:convert.bmp")
+      conv_ms=$(awk '$1 == "convert" { print $2 }' <<<"$peer")
+      conv_ratio=$(awk '$1 == "convert" { print $4 }' <<<"$peer")
+    fi
 
     rm -f floor.bmp emotion_glyph.bmp convert.bmp
     floor_peak=$(peak_kib "$floor" floor.bmp $names)
