@@ -151,14 +151,10 @@ TBmpFile::~TBmpFile() {
   ::close(fd_);
 }
 
-std::shared_ptr<TImageData> TBmpFile::ReadImage(const std::function<void()>& on_created) const {
-  if (empty_) {
-    on_created();
-    return TImageData::CreateDevice(0, 0);
-  }
+std::shared_ptr<TImageData> TBmpFile::ReadImage() const {
+  if (empty_) return TImageData::CreateDevice(0, 0);
   TBmpLayout layout = layout_;
   auto image = CreateBmpImage(layout);
-  on_created();
   if (layout.data_offset + pixel_bytes_ <= head_.size()) {
     // A small file is already whole in the head.
     FillBmpPixels(layout, std::span(head_).subspan(layout.data_offset, pixel_bytes_), *image);
@@ -231,12 +227,7 @@ bool TBmpFile::FourthBytesAllZero() const {
 }
 
 std::shared_ptr<TImageData> ReadBmpFile(const std::string& file_name) {
-  return ReadBmpFile(file_name, [] {});
-}
-
-std::shared_ptr<TImageData> ReadBmpFile(const std::string& file_name,
-                                        const std::function<void()>& on_created) {
-  return TBmpFile(file_name).ReadImage(on_created);
+  return TBmpFile(file_name).ReadImage();
 }
 
 }  // namespace glyphstrip

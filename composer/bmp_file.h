@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +29,8 @@ class TBmpFile {
   const TImageData& Facts() const { return facts_; }
   bool IsRle() const { return !empty_ && layout_.header.IsRle(); }
 
-  // The whole image, as ReadBmpFile reads it; `on_created` runs once the
-  // image exists, before its pixels are read.
-  std::shared_ptr<TImageData> ReadImage(const std::function<void()>& on_created) const;
+  // The whole image, as ReadBmpFile reads it.
+  std::shared_ptr<TImageData> ReadImage() const;
 
   // Image rows first … first + count − 1, counted from the top as displayed,
   // into `into` at Facts().stride bytes a row; what the file does not reach

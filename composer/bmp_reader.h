@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,11 +18,5 @@ std::shared_ptr<TImageData> ReadBmp(std::span<const std::uint8_t> file);
 // Raises EFOpenError when it cannot be opened or is not a regular file, and
 // whatever ReadBmp raises.
 std::shared_ptr<TImageData> ReadBmpFile(const std::string& file_name);
-// The same, calling `on_created` once the headers are checked and the new
-// image exists, before its pixels are read: past that point only a failing
-// read of a regular file can raise, so the caller may drop the image it is
-// about to replace and never hold both.
-std::shared_ptr<TImageData> ReadBmpFile(const std::string& file_name,
-                                        const std::function<void()>& on_created);
 
 }  // namespace glyphstrip

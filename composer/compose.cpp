@@ -138,7 +138,7 @@ void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
     if (file.IsRle()) {
       // RLE runs only decode from the start; the image is small beside the
       // strip, and never premultiplied.
-      const auto image = file.ReadImage([] {});
+      const auto image = file.ReadImage();
       StretchCopyRows(cells.Target(), cell, ImageCopySource(*image, false),
                       Rect(0, 0, image->width, image->height));
     } else {

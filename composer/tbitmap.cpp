@@ -83,12 +83,9 @@ bool TBitmap::SetSizeUnfilled(int width, int height) {
 }
 
 void TBitmap::LoadFromFile(const std::string& file_name) {
-  // The old image goes as soon as the new one exists and only its pixels are
-  // left to read, so the two are never held at once.
-  InstallLoaded(ReadBmpFile(file_name, [this] {
-    image_ = std::make_shared<TImageData>();
-    premultiply_pending_ = false;
-  }));
+  // The previous image stays until the new one is complete: a read that
+  // fails part-way leaves the bitmap as it was.
+  InstallLoaded(ReadBmpFile(file_name));
 }
 
 void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
