@@ -22,7 +22,7 @@
 namespace glyphstrip {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::Bytes;
 
 // Linux lets a process reset its high-water mark, so that each benchmark
@@ -49,7 +49,7 @@ void ReportPeakMemory(benchmark::State& state) {
 
 // 60000 × 60000 at 32 bits declared in a 60-byte file.
 Bytes HugeDeclaration() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 60000;
   s.height = 60000;
   s.bits_per_pixel = 32;
@@ -111,7 +111,7 @@ Bytes MaximalRle8(int side, bool literals) {
   stream.push_back(0);
   stream.push_back(1);
 
-  BmpSpec s;
+  BmpLayout s;
   s.width = side;
   s.height = side;
   s.bits_per_pixel = 8;

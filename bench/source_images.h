@@ -117,7 +117,7 @@ inline std::vector<std::uint32_t> SourcePalette(int role) {
 // The bytes of source `role` of `kind` for a cell of s × s.
 inline Bytes SourceFile(TSourceKind kind, std::int32_t s, int role) {
   const std::int32_t side = SourceSide(s, role);
-  using testing::BmpSpec;
+  using testing::BmpLayout;
   using testing::PackRows;
   switch (kind) {
     case TSourceKind::kAlpha32:
@@ -131,37 +131,37 @@ inline Bytes SourceFile(TSourceKind kind, std::int32_t s, int role) {
       return testing::Bmp32(side, side,
                             [&](int x, int y) { return SourceRgb(x, y, side, side, role); });
     case TSourceKind::kMasked32: {
-      BmpSpec spec;
-      spec.width = side;
-      spec.height = side;
-      spec.bits_per_pixel = 32;
-      spec.compression = 3;
-      spec.masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
-      spec.pixels = PackRows(side, side, 32, false, [&](int x, int y) {
+      BmpLayout layout;
+      layout.width = side;
+      layout.height = side;
+      layout.bits_per_pixel = 32;
+      layout.compression = 3;
+      layout.masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
+      layout.pixels = PackRows(side, side, 32, false, [&](int x, int y) {
         return SourceAlpha(x, y, side, side) << 24 | SourceRgb(x, y, side, side, role);
       });
-      return testing::BuildBmp(spec);
+      return testing::BuildBmp(layout);
     }
     case TSourceKind::kPalette8: {
-      BmpSpec spec;
-      spec.width = side;
-      spec.height = side;
-      spec.bits_per_pixel = 8;
-      spec.palette = SourcePalette(role);
-      spec.pixels = PackRows(side, side, 8, false, [&](int x, int y) {
+      BmpLayout layout;
+      layout.width = side;
+      layout.height = side;
+      layout.bits_per_pixel = 8;
+      layout.palette = SourcePalette(role);
+      layout.pixels = PackRows(side, side, 8, false, [&](int x, int y) {
         return static_cast<std::uint32_t>((x / 4 + y / 4 + role) & 0xFF);
       });
-      return testing::BuildBmp(spec);
+      return testing::BuildBmp(layout);
     }
     case TSourceKind::kRle8: {
-      BmpSpec spec;
-      spec.width = side;
-      spec.height = side;
-      spec.bits_per_pixel = 8;
-      spec.compression = 1;
-      spec.palette = SourcePalette(role);
-      spec.pixels = EncodeRle8(side, side, role);
-      return testing::BuildBmp(spec);
+      BmpLayout layout;
+      layout.width = side;
+      layout.height = side;
+      layout.bits_per_pixel = 8;
+      layout.compression = 1;
+      layout.palette = SourcePalette(role);
+      layout.pixels = EncodeRle8(side, side, role);
+      return testing::BuildBmp(layout);
     }
   }
   return {};

@@ -74,17 +74,17 @@ int main(int argc, char** argv) {
   const int runs = std::atoi(argv[1]);
   std::vector<TCommand> commands;
   for (int i = 2; i < argc; ++i) {
-    const std::string spec = argv[i];
-    const std::size_t a = spec.find('=');
-    const std::size_t b = a == std::string::npos ? a : spec.find('=', a + 1);
+    const std::string argument = argv[i];
+    const std::size_t a = argument.find('=');
+    const std::size_t b = a == std::string::npos ? a : argument.find('=', a + 1);
     if (b == std::string::npos) {
-      std::fprintf(stderr, "bad command: %s\n", spec.c_str());
+      std::fprintf(stderr, "bad command: %s\n", argument.c_str());
       return 2;
     }
     TCommand c;
-    c.name = spec.substr(0, a);
-    c.output = spec.substr(a + 1, b - a - 1);
-    std::istringstream words(spec.substr(b + 1));
+    c.name = argument.substr(0, a);
+    c.output = argument.substr(a + 1, b - a - 1);
+    std::istringstream words(argument.substr(b + 1));
     for (std::string w; words >> w;) c.argv.push_back(w);
     commands.push_back(std::move(c));
   }

@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using glyphstrip::testing::BmpSpec;
+using glyphstrip::testing::BmpLayout;
 using glyphstrip::testing::BuildBmp;
 using glyphstrip::testing::Bytes;
 using glyphstrip::testing::PackRows;
@@ -45,7 +45,7 @@ std::uint32_t Pattern(int x, int y) {
 
 Bytes Uncompressed(std::uint32_t header_size, std::uint16_t bits, bool top_down,
                    std::size_t palette_entries = 0) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = header_size;
   s.width = kW;
   s.height = top_down ? -kH : kH;
@@ -59,7 +59,7 @@ Bytes Uncompressed(std::uint32_t header_size, std::uint16_t bits, bool top_down,
 
 Bytes BitFields(std::uint32_t header_size, std::uint16_t bits, std::array<std::uint32_t, 3> masks,
                 std::uint32_t alpha_mask = 0) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = header_size;
   s.width = kW;
   s.height = kH;
@@ -72,7 +72,7 @@ Bytes BitFields(std::uint32_t header_size, std::uint16_t bits, std::array<std::u
 }
 
 Bytes Rle(std::uint16_t bits, Bytes stream, int width = 6, int height = 4) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = bits;
@@ -121,7 +121,7 @@ std::vector<TSeed> Images() {
     v.push_back({"info_top_down_" + std::to_string(bits), Uncompressed(40, bits, true, entries)});
   }
   v.push_back({"info_8_short_table", [] {
-                 BmpSpec s;
+                 BmpLayout s;
                  s.width = kW;
                  s.height = kH;
                  s.bits_per_pixel = 8;
@@ -131,7 +131,7 @@ std::vector<TSeed> Images() {
                  return BuildBmp(s);
                }()});
   v.push_back({"info_24_pixel_offset_gap", [] {
-                 BmpSpec s;
+                 BmpLayout s;
                  s.width = kW;
                  s.height = kH;
                  s.bits_per_pixel = 24;

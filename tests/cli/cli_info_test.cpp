@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes Header32(std::uint32_t header_size, std::int32_t height) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = header_size;
   s.width = 2;
   s.height = height;
@@ -25,7 +25,7 @@ Bytes Header32(std::uint32_t header_size, std::int32_t height) {
 }
 
 Bytes Palette8() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 1;
   s.bits_per_pixel = 8;
@@ -36,7 +36,7 @@ Bytes Palette8() {
 }
 
 Bytes Rle8() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 2;
   s.bits_per_pixel = 8;
@@ -48,7 +48,7 @@ Bytes Rle8() {
 }
 
 Bytes BitFields32() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.compression = 3;

@@ -278,7 +278,7 @@ TEST(BitmapLoadTest, PremultipliesOnLoadOnlyWhenDefined) {
 }
 
 TEST(BitmapLoadTest, PremultipliesBitFieldImageByItsStoredBytes) {
-  testing::BmpSpec s;
+  testing::BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.compression = 3;

@@ -14,7 +14,7 @@
 namespace glyphstrip {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 using testing::Bytes;
 
@@ -41,7 +41,7 @@ char Describe(const std::uint8_t* p) {
 
 std::vector<std::string> Decode(const Bytes& stream, bool four_bit,
                                 std::optional<std::uint32_t> image_size = std::nullopt) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = kWidth;
   s.height = kHeight;
   s.bits_per_pixel = four_bit ? 4 : 8;
@@ -146,7 +146,7 @@ TEST(RleByteCount, HeaderImageSizeLimitsTheStream) {
 }
 
 TEST(RleImage, IsHeldInTheDisplayFormat) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bits_per_pixel = 8;

@@ -22,7 +22,7 @@
 namespace glyphstrip {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 using testing::Bytes;
 using testing::PackRows;
@@ -32,8 +32,8 @@ std::shared_ptr<TImageData> Read(const Bytes& bytes) {
 }
 
 // A small image at any depth with distinct pixel values, stored bottom-up.
-BmpSpec Image(std::int32_t width, std::int32_t height, std::uint16_t bits) {
-  BmpSpec s;
+BmpLayout Image(std::int32_t width, std::int32_t height, std::uint16_t bits) {
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = bits;
@@ -44,8 +44,8 @@ BmpSpec Image(std::int32_t width, std::int32_t height, std::uint16_t bits) {
   return s;
 }
 
-BmpSpec WithMasks(BmpSpec s, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                  std::uint32_t header_size = 40) {
+BmpLayout WithMasks(BmpLayout s, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                    std::uint32_t header_size = 40) {
   s.compression = 3;
   s.header_size = header_size;
   s.masks = std::array<std::uint32_t, 3>{r, g, b};
@@ -69,7 +69,7 @@ Bytes Put16(Bytes b, std::size_t offset, std::uint16_t v) {
 }
 
 // The file's rows, top row first, each cut to the stored stride.
-std::vector<Bytes> FileRowsTopDown(const BmpSpec& s, std::size_t stride) {
+std::vector<Bytes> FileRowsTopDown(const BmpLayout& s, std::size_t stride) {
   const int height = std::abs(s.height);
   std::vector<Bytes> rows;
   for (int y = 0; y < height; ++y) {
@@ -96,8 +96,8 @@ struct FormatCase {
   std::uint16_t stored_bits;
 };
 
-BmpSpec Rle(std::uint16_t bits, std::uint32_t compression) {
-  BmpSpec s;
+BmpLayout Rle(std::uint16_t bits, std::uint32_t compression) {
+  BmpLayout s;
   s.width = 3;
   s.height = 2;
   s.bits_per_pixel = bits;
@@ -106,8 +106,8 @@ BmpSpec Rle(std::uint16_t bits, std::uint32_t compression) {
   return s;
 }
 
-BmpSpec Core(std::uint16_t bits) {
-  BmpSpec s = Image(3, 2, bits);
+BmpLayout Core(std::uint16_t bits) {
+  BmpLayout s = Image(3, 2, bits);
   s.header_size = 12;
   return s;
 }
@@ -170,24 +170,24 @@ const std::string kRead(SReadError);
 const std::string kInvalid(SInvalidBitmap);
 const std::string kNoMemory = OSErrorMessage(ENOMEM);
 
-BmpSpec Small() {
+BmpLayout Small() {
   return Image(2, 2, 32);
 }
 
-BmpSpec Field(BmpSpec s, void (*change)(BmpSpec&)) {
+BmpLayout Field(BmpLayout s, void (*change)(BmpLayout&)) {
   change(s);
   return s;
 }
 
-BmpSpec Palette8(std::size_t entries) {
-  BmpSpec s = Image(2, 2, 8);
+BmpLayout Palette8(std::size_t entries) {
+  BmpLayout s = Image(2, 2, 8);
   s.palette.assign(entries, 0x123456);
   return s;
 }
 
 // 60000 × 60000 × 4 bytes, far past the 1 GiB limit, in a 60-byte file.
 Bytes HugeImageFile() {
-  return BuildBmp(Field(Small(), [](BmpSpec& s) {
+  return BuildBmp(Field(Small(), [](BmpLayout& s) {
     s.width = 60000;
     s.height = 60000;
     s.pixels.assign(6, 0);
@@ -215,7 +215,7 @@ std::vector<ErrorCase> ErrorCases() {
       {"HeaderSize39", Put32(good, 14, 39), "EInvalidGraphic", kInvalid},
       {"HeaderSizeBeyondFile", Put32(good, 14, 0xFFFFFFFF), "EReadError", kRead},
       {"V5HeaderCutShort",
-       Cut(BuildBmp(Field(Small(), [](BmpSpec& s) { s.header_size = 124; })), 100), "EReadError",
+       Cut(BuildBmp(Field(Small(), [](BmpLayout& s) { s.header_size = 124; })), 100), "EReadError",
        kRead},
       {"Planes0", Put16(good, 26, 0), "EInvalidGraphic", kInvalid},
       {"Planes2", Put16(good, 26, 2), "EInvalidGraphic", kInvalid},
@@ -236,20 +236,20 @@ std::vector<ErrorCase> ErrorCases() {
       {"CoreWidth0", Put16(BuildBmp(Core(24)), 18, 0), "EInvalidGraphic", kInvalid},
       {"TopDownRle", Put32(BuildBmp(Rle(8, 1)), 22, static_cast<std::uint32_t>(-2)),
        "EInvalidGraphic", kInvalid},
-      {"ColorsUsed257", BuildBmp(Field(Palette8(0), [](BmpSpec& s) { s.colors_used = 257; })),
+      {"ColorsUsed257", BuildBmp(Field(Palette8(0), [](BmpLayout& s) { s.colors_used = 257; })),
        "EInvalidGraphic", kInvalid},
       {"MaskBlockCutShort", Cut(BuildBmp(WithMasks(Small(), 0xFF0000, 0xFF00, 0xFF)), 62),
        "EReadError", kRead},
       {"ColorTableCutShort",
        BuildBmp(Field(Palette8(10),
-                      [](BmpSpec& s) {
+                      [](BmpLayout& s) {
                         s.pixels.clear();
                         s.pixel_offset = 0;
                       })),
        "EReadError", kRead},
       {"CoreColorTableCutShort",
        BuildBmp(Field(Core(8),
-                      [](BmpSpec& s) {
+                      [](BmpLayout& s) {
                         s.palette.assign(100, 0);
                         s.pixels.clear();
                       })),
@@ -257,11 +257,12 @@ std::vector<ErrorCase> ErrorCases() {
       // Fields are checked before the colour table is read, and the table
       // before the image is created.
       {"BadFieldBeforeShortTable",
-       Put16(BuildBmp(Field(Palette8(10), [](BmpSpec& s) { s.pixels.clear(); })), 26, 0),
+       Put16(BuildBmp(Field(Palette8(10), [](BmpLayout& s) { s.pixels.clear(); })), 26, 0),
        "EInvalidGraphic", kInvalid},
       {"ShortTableBeforeHugeImage",
-       Put32(Put32(BuildBmp(Field(Palette8(10), [](BmpSpec& s) { s.pixels.clear(); })), 18, 60000),
-             22, 60000),
+       Put32(
+           Put32(BuildBmp(Field(Palette8(10), [](BmpLayout& s) { s.pixels.clear(); })), 18, 60000),
+           22, 60000),
        "EReadError", kRead},
       {"HugeImageIn60Bytes", HugeImageFile(), "EOSError", kNoMemory},
       {"MostNegativeHeight", Put32(good, 22, 0x80000000u), "EOSError", kNoMemory},
@@ -305,7 +306,7 @@ class OddSizeTest : public ::testing::TestWithParam<std::uint16_t> {};
 // 47 × 33 leaves a partial last word in every row at every depth.
 TEST_P(OddSizeTest, RowsArePaddedAndStoredTopDown) {
   const std::uint16_t bits = GetParam();
-  const BmpSpec s = Image(47, 33, bits);
+  const BmpLayout s = Image(47, 33, bits);
   const auto image = Read(BuildBmp(s));
   const std::size_t stride = (47 * bits + 31) / 32 * 4;
   EXPECT_EQ(image->width, 47);
@@ -317,8 +318,8 @@ TEST_P(OddSizeTest, RowsArePaddedAndStoredTopDown) {
 INSTANTIATE_TEST_SUITE_P(Depths, OddSizeTest, ::testing::Values(1, 2, 4, 8, 16, 24, 32));
 
 TEST(BmpReader, TopDown32BitReportsPositiveHeightAndSameRows) {
-  BmpSpec bottom_up = Image(5, 3, 32);
-  BmpSpec top_down = bottom_up;
+  BmpLayout bottom_up = Image(5, 3, 32);
+  BmpLayout top_down = bottom_up;
   top_down.height = -3;
   top_down.pixels.clear();
   for (const auto& row : FileRowsTopDown(bottom_up, 20)) {
@@ -335,7 +336,7 @@ TEST(BmpReader, TopDown32BitReportsPositiveHeightAndSameRows) {
 
 // The core header's sizes are unsigned 16-bit: a tall core file is bottom-up.
 TEST(BmpReader, CoreHeaderHeightIsUnsigned) {
-  BmpSpec s = Core(1);
+  BmpLayout s = Core(1);
   s.height = 0x8001;
   s.palette = {0, 0xFFFFFF};
   s.pixels.assign(4 * 0x8001, 0);
@@ -347,11 +348,11 @@ TEST(BmpReader, CoreHeaderHeightIsUnsigned) {
 }
 
 TEST(BmpReader, V5UncompressedAndBitFieldsHoldTheSameBytes) {
-  BmpSpec plain = Image(4, 3, 32);
+  BmpLayout plain = Image(4, 3, 32);
   plain.header_size = 124;
   // Masks inside the V5 header are used only with bit fields.
   plain.masks = std::array<std::uint32_t, 3>{0xFF, 0xFF00, 0xFF0000};
-  const BmpSpec fields = WithMasks(plain, 0xFF, 0xFF00, 0xFF0000, 124);
+  const BmpLayout fields = WithMasks(plain, 0xFF, 0xFF00, 0xFF0000, 124);
   const auto a = Read(BuildBmp(plain));
   const auto b = Read(BuildBmp(fields));
   EXPECT_EQ(a->pixel_format, pf32bit);
@@ -366,7 +367,7 @@ TEST(BmpReader, V5UncompressedAndBitFieldsHoldTheSameBytes) {
 
 struct MaskCase {
   const char* name;
-  BmpSpec spec;
+  BmpLayout layout;
   std::array<std::uint32_t, 3> masks;
   std::array<std::uint8_t, 3> shifts;
   std::array<std::uint8_t, 3> bits;
@@ -395,7 +396,7 @@ TEST(BmpReader, MasksAreDecodedFromWhereTheHeaderKeepsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = Read(BuildBmp(c.spec));
+    const auto image = Read(BuildBmp(c.layout));
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(image->masks[i].mask, c.masks[i]);
       EXPECT_EQ(image->masks[i].shift, c.shifts[i]);
@@ -423,7 +424,7 @@ TEST(BmpReader, PixelByteCountFollowsTheCompression) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = -4;  // top-down, so file order is memory order
     s.bits_per_pixel = 16;
@@ -439,7 +440,7 @@ TEST(BmpReader, PixelByteCountFollowsTheCompression) {
 }
 
 TEST(BmpReader, MissingBottomUpRowsStayZeroAtTheTop) {
-  BmpSpec s = Image(47, 33, 24);
+  BmpLayout s = Image(47, 33, 24);
   const std::size_t stride = 144;
   const auto full = FileRowsTopDown(s, stride);
   s.pixels.resize(stride * 10 + 7);  // ten bottom rows and part of the eleventh
@@ -457,17 +458,17 @@ TEST(BmpReader, MissingBottomUpRowsStayZeroAtTheTop) {
 TEST(BmpReader, ColourTableSizeAndEntries) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<std::uint32_t> palette;  // as stored: B, G, R, reserved from the low byte
   };
-  auto with_table = [](BmpSpec s, std::vector<std::uint32_t> table, std::uint32_t used) {
+  auto with_table = [](BmpLayout s, std::vector<std::uint32_t> table, std::uint32_t used) {
     s.palette = std::move(table);
     s.colors_used = used;
     return s;
   };
   std::vector<std::uint32_t> sixteen(16);
   for (std::uint32_t i = 0; i < 16; ++i) sixteen[i] = i * 0x010203;
-  BmpSpec core = with_table(Core(1), {0x112233, 0x445566}, 0);
+  BmpLayout core = with_table(Core(1), {0x112233, 0x445566}, 0);
   const std::vector<Case> cases = {
       {"Default1Bit", with_table(Image(3, 2, 1), {0x010203, 0x040506}, 0), {0x010203, 0x040506}},
       {"Default2Bit", with_table(Image(3, 2, 2), {1, 2, 3, 4}, 0), {1, 2, 3, 4}},
@@ -479,13 +480,13 @@ TEST(BmpReader, ColourTableSizeAndEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Read(BuildBmp(c.spec))->palette, c.palette);
+    EXPECT_EQ(Read(BuildBmp(c.layout))->palette, c.palette);
   }
 }
 
 TEST(BmpReader, ReservedByteOfAnEntryIsKept) {
   Bytes file = BuildBmp([] {
-    BmpSpec s = Image(3, 2, 1);
+    BmpLayout s = Image(3, 2, 1);
     s.palette = {0x010203, 0x040506};
     return s;
   }());
@@ -494,7 +495,7 @@ TEST(BmpReader, ReservedByteOfAnEntryIsKept) {
 }
 
 TEST(BmpReader, HeaderFactsTravelWithTheImage) {
-  BmpSpec s = Image(3, 2, 8);
+  BmpLayout s = Image(3, 2, 8);
   s.palette.assign(5, 0);
   s.colors_used = 5;
   s.colors_important = 4;
@@ -521,11 +522,11 @@ std::vector<std::uint8_t> FourthBytes(const TImageData& image) {
 TEST(BmpReader, AllZeroFourthBytesBecomeOpaqueOnlyWhenNoMaskUsesThem) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<std::uint8_t> fourth;
   };
   auto rgb = [](std::uint32_t alpha_of_first) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 2;
     s.height = 2;
     s.pixels = PackRows(2, 2, 32, false, [&](int x, int y) {
@@ -533,7 +534,7 @@ TEST(BmpReader, AllZeroFourthBytesBecomeOpaqueOnlyWhenNoMaskUsesThem) {
     });
     return s;
   };
-  BmpSpec short_file = rgb(0);
+  BmpLayout short_file = rgb(0);
   short_file.pixels.resize(6);  // one pixel and a half; the rest is missing
   const std::vector<Case> cases = {
       {"Uncompressed", rgb(0), {255, 255, 255, 255}},
@@ -544,7 +545,7 @@ TEST(BmpReader, AllZeroFourthBytesBecomeOpaqueOnlyWhenNoMaskUsesThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = Read(BuildBmp(c.spec));
+    const auto image = Read(BuildBmp(c.layout));
     EXPECT_EQ(FourthBytes(*image), c.fourth);
   }
   // Only the fourth byte changes.
@@ -556,19 +557,19 @@ TEST(BmpReader, AllZeroFourthBytesBecomeOpaqueOnlyWhenNoMaskUsesThem) {
 TEST(BmpReader, PlausiblePixelOffsetIsHonoured) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::size_t palette_entries;
   };
-  BmpSpec gap = Image(3, 2, 8);
+  BmpLayout gap = Image(3, 2, 8);
   gap.palette.assign(256, 0x010101);
   gap.gap.assign(10, 0xEE);
   // A core file with a short table: the header cannot say how many entries.
-  BmpSpec core = Core(8);
+  BmpLayout core = Core(8);
   core.palette.assign(5, 0x020202);
   // 8-bit with no colours-used field and two entries, offset right after them.
-  BmpSpec short_table = Image(3, 2, 8);
+  BmpLayout short_table = Image(3, 2, 8);
   short_table.palette.assign(2, 0x030303);
-  BmpSpec partial = short_table;  // offset cuts an entry in half
+  BmpLayout partial = short_table;  // offset cuts an entry in half
   partial.gap.assign(2, 0);
   const std::vector<Case> cases = {
       {"GapAfterTable", gap, 256},
@@ -578,14 +579,14 @@ TEST(BmpReader, PlausiblePixelOffsetIsHonoured) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto image = Read(BuildBmp(c.spec));
+    const auto image = Read(BuildBmp(c.layout));
     EXPECT_EQ(image->palette.size(), c.palette_entries);
-    EXPECT_EQ(ImageRows(*image), FileRowsTopDown(c.spec, 4));
+    EXPECT_EQ(ImageRows(*image), FileRowsTopDown(c.layout, 4));
   }
 }
 
 TEST(BmpReader, ImplausiblePixelOffsetIsIgnored) {
-  BmpSpec s = Image(3, 2, 8);
+  BmpLayout s = Image(3, 2, 8);
   s.palette.assign(256, 0x010101);
   const std::size_t file_size = 14 + 40 + 1024 + s.pixels.size();
   for (const std::uint32_t offset :

@@ -39,7 +39,7 @@ Bytes Source(Kind kind, int w, int h) {
       return testing::Bmp24(w, h, [](int, int) { return kArgb & 0xFFFFFF; });
     case kFields: {
       // The same stored bytes, read through masks with red in the low byte.
-      testing::BmpSpec s;
+      testing::BmpLayout s;
       s.width = w;
       s.height = h;
       s.compression = 3;

@@ -22,7 +22,7 @@
 namespace glyphstrip {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::BuildBmp;
 using testing::Bytes;
 using testing::PackRows;
@@ -51,7 +51,7 @@ Pixel Colour(int i) {
 // A header that declares a size; the pixels hold only `pixel_bytes` bytes.
 Bytes Declaring(std::int32_t width, std::int32_t height, std::uint16_t bits,
                 std::uint32_t compression = 0, std::size_t pixel_bytes = 0, int colours = 0) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = bits;
@@ -63,7 +63,7 @@ Bytes Declaring(std::int32_t width, std::int32_t height, std::uint16_t bits,
 }
 
 Bytes CoreDeclaring(std::uint16_t width, std::uint16_t height, std::uint16_t bits) {
-  BmpSpec s;
+  BmpLayout s;
   s.header_size = 12;
   s.width = width;
   s.height = height;
@@ -72,7 +72,7 @@ Bytes CoreDeclaring(std::uint16_t width, std::uint16_t height, std::uint16_t bit
 }
 
 Bytes Rle8(int width, int height, Bytes stream, int colours = 4) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = 8;
@@ -84,7 +84,7 @@ Bytes Rle8(int width, int height, Bytes stream, int colours = 4) {
 }
 
 Bytes Rle4(int width, int height, Bytes stream) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = 4;
@@ -227,7 +227,7 @@ std::vector<THostileCase> HostileCases() {
       // Counts that must not become allocations.
       {"colour_count_2_pow_32_minus_1",
        [] {
-         BmpSpec s;
+         BmpLayout s;
          s.width = 1;
          s.height = 1;
          s.bits_per_pixel = 8;
@@ -245,7 +245,7 @@ std::vector<THostileCase> HostileCases() {
        TOutcome::kEReadError},
       {"rle_image_size_beyond_the_file",
        [] {
-         BmpSpec s;
+         BmpLayout s;
          s.width = 2;
          s.height = 1;
          s.bits_per_pixel = 8;
@@ -362,7 +362,7 @@ std::vector<THostileCase> HostileCases() {
        }},
       {"eight_bit_index_past_the_table",
        [] {
-         BmpSpec s;
+         BmpLayout s;
          s.width = 2;
          s.height = 1;
          s.bits_per_pixel = 8;
@@ -378,7 +378,7 @@ std::vector<THostileCase> HostileCases() {
        }},
       {"one_bit_second_entry_missing",
        [] {
-         BmpSpec s;
+         BmpLayout s;
          s.width = 2;
          s.height = 1;
          s.bits_per_pixel = 1;
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pixels) or loads with the missing pixels as created.
 struct TTruncationCase {
   const char* name;
-  std::function<BmpSpec()> spec;
+  std::function<BmpLayout()> layout;
   friend void PrintTo(const TTruncationCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -455,10 +455,10 @@ void ExpectSameImage(const TImageData& got, const TImageData& want, std::size_t 
 }
 
 TEST_P(TruncationTest, EveryLengthLoadsOrRaisesReadError) {
-  const BmpSpec spec = GetParam().spec();
-  const Bytes file = BuildBmp(spec);
-  const std::size_t pixels_start = file.size() - spec.pixels.size();
-  const bool rle = spec.compression == 1 || spec.compression == 2;
+  const BmpLayout layout = GetParam().layout();
+  const Bytes file = BuildBmp(layout);
+  const std::size_t pixels_start = file.size() - layout.pixels.size();
+  const bool rle = layout.compression == 1 || layout.compression == 2;
 
   TBitmap whole;
   ASSERT_EQ(Load(file, whole), TOutcome::kLoads);
@@ -501,8 +501,8 @@ TEST_P(TruncationTest, EveryLengthLoadsOrRaisesReadError) {
       std::memcmp(shorter->pixels.data(), whole.Image().pixels.data(), shorter->pixels.size()), 0);
 }
 
-BmpSpec ThirtyTwoBit() {
-  BmpSpec s;
+BmpLayout ThirtyTwoBit() {
+  BmpLayout s;
   s.width = 5;
   s.height = 3;
   s.pixels = PackRows(5, 3, 32, false, [](int x, int y) {
@@ -511,8 +511,8 @@ BmpSpec ThirtyTwoBit() {
   return s;
 }
 
-BmpSpec EightBitPalette() {
-  BmpSpec s;
+BmpLayout EightBitPalette() {
+  BmpLayout s;
   s.width = 5;
   s.height = 3;
   s.bits_per_pixel = 8;
@@ -521,8 +521,8 @@ BmpSpec EightBitPalette() {
   return s;
 }
 
-BmpSpec RleEight() {
-  BmpSpec s;
+BmpLayout RleEight() {
+  BmpLayout s;
   s.width = 6;
   s.height = 4;
   s.bits_per_pixel = 8;
@@ -536,8 +536,8 @@ BmpSpec RleEight() {
   return s;
 }
 
-BmpSpec CoreFourBit() {
-  BmpSpec s;
+BmpLayout CoreFourBit() {
+  BmpLayout s;
   s.header_size = 12;
   s.width = 5;
   s.height = 3;
@@ -547,8 +547,8 @@ BmpSpec CoreFourBit() {
   return s;
 }
 
-BmpSpec V5BitFields() {
-  BmpSpec s;
+BmpLayout V5BitFields() {
+  BmpLayout s;
   s.header_size = 124;
   s.width = 5;
   s.height = 3;
@@ -559,8 +559,8 @@ BmpSpec V5BitFields() {
   return s;
 }
 
-BmpSpec InfoMaskBlock() {
-  BmpSpec s = V5BitFields();
+BmpLayout InfoMaskBlock() {
+  BmpLayout s = V5BitFields();
   s.header_size = 40;  // the masks follow the header as a 12-byte block
   return s;
 }

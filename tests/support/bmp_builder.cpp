@@ -18,7 +18,7 @@ void Put32(Bytes& b, std::uint32_t v) {
 
 }  // namespace
 
-Bytes BuildBmp(const BmpSpec& s) {
+Bytes BuildBmp(const BmpLayout& s) {
   const bool core = s.header_size == 12;
   const bool masks_after_header = s.masks && s.header_size < 52;
   const std::size_t table_bytes = s.palette.size() * (core ? 3 : 4);
@@ -115,7 +115,7 @@ Bytes PackRows(std::int32_t width, std::int32_t height, std::uint16_t bpp, bool 
 
 Bytes Bmp32(std::int32_t width, std::int32_t height,
             const std::function<std::uint32_t(int, int)>& argb, bool top_down) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = top_down ? -height : height;
   s.bits_per_pixel = 32;
@@ -125,7 +125,7 @@ Bytes Bmp32(std::int32_t width, std::int32_t height,
 
 Bytes Bmp24(std::int32_t width, std::int32_t height,
             const std::function<std::uint32_t(int, int)>& rgb) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bits_per_pixel = 24;
@@ -147,7 +147,8 @@ Bytes ReadFile(const std::string& path) {
 
 std::uint32_t U32At(const Bytes& b, std::size_t o) {
   return static_cast<std::uint32_t>(b.at(o)) | static_cast<std::uint32_t>(b.at(o + 1)) << 8 |
-         static_cast<std::uint32_t>(b.at(o + 2)) << 16 | static_cast<std::uint32_t>(b.at(o + 3)) << 24;
+         static_cast<std::uint32_t>(b.at(o + 2)) << 16 |
+         static_cast<std::uint32_t>(b.at(o + 3)) << 24;
 }
 
 std::uint16_t U16At(const Bytes& b, std::size_t o) {

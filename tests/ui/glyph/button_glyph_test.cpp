@@ -396,7 +396,7 @@ TEST(StoredFormatTest, CellsOfPaletteAndTwentyFourBitGlyphsKeepTheirColours) {
   const auto colour = [](int x, int y) -> std::uint32_t {
     return y == 1 ? kKey : kCellColours[x / 2];
   };
-  testing::BmpSpec indexed;
+  testing::BmpLayout indexed;
   indexed.width = 8;
   indexed.height = 2;
   indexed.bits_per_pixel = 8;
