@@ -2,14 +2,16 @@
 // bitmap, composed with a second image into a strip and saved. The input is
 // image A, image B, then a trailer: four bytes giving where A ends and one
 // mode byte, so that every run is reproducible from its file alone. Some
-// modes instead tour the alpha modes of A, or read A from a file and from
-// memory and compare.
+// modes instead tour the alpha modes of A, read A from a file and from
+// memory and compare, or compose from files and from loaded bitmaps and
+// compare.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -17,6 +19,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,6 +33,7 @@
 #include "image_data.h"
 #include "pixel_ops.h"
 #include "tbitmap.h"
+#include "tstringlist.h"
 
 namespace glyphstrip {
 namespace {
@@ -63,6 +67,7 @@ struct TInput {
   bool alpha_tour = false;
   bool from_file = false;  // A through LoadFromFile against LoadFromMemory
   bool padded = false;     // A followed by filler past the file reader's first read
+  bool streamed = false;   // the strip from file names against the work-bitmap composer
 };
 
 TInput Split(TBytes data) {
@@ -81,8 +86,11 @@ TInput Split(TBytes data) {
   const std::uint8_t mode = t[4];
   in.count = 1 + (mode & 3);
   in.from_b = (mode >> 2) & 0xF;
-  in.alpha_tour = (mode & 0x40) != 0;
-  in.from_file = (mode & 0x80) != 0;
+  // Both of the two high bits: the composers compared, the sources' images
+  // padded as for the file comparison.
+  in.streamed = (mode & 0xC0) == 0xC0;
+  in.alpha_tour = (mode & 0xC0) == 0x40;
+  in.from_file = (mode & 0xC0) == 0x80;
   in.padded = (mode & 3) == 3;
   return in;
 }
@@ -328,33 +336,41 @@ void ComposeAndSave(const TInput& in) {
 // row-by-row path, so A can be followed by filler that the pixels then use.
 constexpr std::size_t kFillerBytes = 70000;
 
-Bytes FileBytes(const TInput& in) {
-  Bytes file(in.a.begin(), in.a.end());
-  if (!in.padded || in.a.empty()) return file;
+Bytes FileBytes(TBytes image, bool padded) {
+  Bytes file(image.begin(), image.end());
+  if (!padded || image.empty()) return file;
   for (std::size_t i = 0; i < kFillerBytes; ++i) {
-    file.push_back(static_cast<std::uint8_t>(in.a[i % in.a.size()] ^ (i * 31)));
+    file.push_back(static_cast<std::uint8_t>(image[i % image.size()] ^ (i * 31)));
   }
   return file;
 }
 
-const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char name[] = "/tmp/glyphstrip-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) Fail("no scratch file");
-    ::close(fd);
-    return std::string(name);
+// Scratch files of this process, removed at exit; `index` 0 is the one the
+// file comparison reads, 0 and 1 hold images A and B for the composers.
+const std::string& ScratchFile(int index = 0) {
+  static const std::array<std::string, 2> paths = [] {
+    std::array<std::string, 2> made;
+    for (std::string& path : made) {
+      char name[] = "/tmp/glyphstrip-fuzz-XXXXXX";
+      const int fd = ::mkstemp(name);
+      if (fd < 0) Fail("no scratch file");
+      ::close(fd);
+      path = name;
+    }
+    return made;
   }();
   static const bool removed_at_exit = [] {
-    std::atexit([] { ::unlink(path.c_str()); });
+    std::atexit([] {
+      for (const std::string& path : paths) ::unlink(path.c_str());
+    });
     return true;
   }();
   (void)removed_at_exit;
-  return path;
+  return paths[static_cast<std::size_t>(index)];
 }
 
-void WriteScratch(const Bytes& bytes) {
-  const int fd = ::open(ScratchFile().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+void WriteScratch(const Bytes& bytes, int index = 0) {
+  const int fd = ::open(ScratchFile(index).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   Check(fd >= 0, "scratch file open");
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -386,7 +402,7 @@ void ExpectSameImage(const TImageData& a, const TImageData& b) {
 }
 
 void FileAgainstMemory(const TInput& in) {
-  const Bytes bytes = FileBytes(in);
+  const Bytes bytes = FileBytes(in.a, in.padded);
   if (TooSlowToLoad(bytes)) return;
   WriteScratch(bytes);
   TBitmap from_memory;
@@ -407,12 +423,135 @@ void FileAgainstMemory(const TInput& in) {
   if (!memory_failure) ExpectSameImage(from_memory.Image(), from_file.Image());
 }
 
+// What one composition left: the strip, or the class and message it raised.
+struct TOutcome {
+  std::string failure;  // "class: message", empty on success
+  TBitmap strip;
+};
+
+void Compose(const std::function<void(TBitmap&)>& compose, TOutcome& out) {
+  try {
+    compose(out.strip);
+  } catch (const Exception& e) {
+    out.failure = std::string(KnownClass(e)) + ": " + e.Message();
+  }
+}
+
+// The saved file, or its size and a digest of it when it is large.
+class TDigestSink : public std::streambuf {
+ public:
+  std::uint64_t Digest() const { return digest_; }
+  std::size_t Size() const { return size_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) {
+      digest_ = (digest_ ^ static_cast<std::uint8_t>(s[i])) * 1099511628211ull;
+    }
+    size_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+
+ private:
+  std::uint64_t digest_ = 1469598103934665603ull;
+  std::size_t size_ = 0;
+};
+
+std::pair<std::size_t, std::uint64_t> Saved(const TBitmap& strip) {
+  TDigestSink sink;
+  std::ostream out(&sink);
+  strip.SaveToStream(out);
+  out.flush();
+  return {sink.Size(), sink.Digest()};
+}
+
+void ExpectSameOutcome(const TOutcome& a, const TOutcome& b, const char* which) {
+  if (a.failure != b.failure) {
+    std::fprintf(stderr, "%s:\n  [%s]\n  [%s]\n", which, a.failure.c_str(), b.failure.c_str());
+    Fail("composers: failure");
+  }
+  if (!a.failure.empty()) return;
+  const TBitmap& p = a.strip;
+  const TBitmap& q = b.strip;
+  Check(p.Width() == q.Width() && p.Height() == q.Height(), "composers: size");
+  Check(p.PixelFormat() == q.PixelFormat(), "composers: format");
+  Check(p.AlphaFormat() == q.AlphaFormat(), "composers: alpha mode");
+  const std::size_t row_bytes = static_cast<std::size_t>(p.Width()) * 4;
+  for (int y = 0; y < p.Height(); ++y) {
+    if (std::memcmp(p.ScanLine(y), q.ScanLine(y), row_bytes) != 0) {
+      std::fprintf(stderr, "%s: row %d differs\n", which, y);
+      Fail("composers: pixels");
+    }
+  }
+  Check(Saved(p) == Saved(q), "composers: saved file");
+}
+
+// The strip composed from file names, streamed from the files, against the
+// work-bitmap composer loading the same files, and the same bytes from
+// memory: the same strip or the same failure, and the same saved file.
+void ComposersAgree(const TInput& in) {
+  const std::array<Bytes, 2> images = {FileBytes(in.a, in.padded), FileBytes(in.b, in.padded)};
+  std::vector<int> picks;
+  for (int i = 0; i < in.count; ++i) picks.push_back((in.from_b >> i & 1) ? 1 : 0);
+  for (int pick : picks) {
+    if (TooSlowToLoad(images[static_cast<std::size_t>(pick)])) return;
+  }
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+  if (!images[static_cast<std::size_t>(picks[0])].empty()) {
+    DeclaredBytes(images[static_cast<std::size_t>(picks[0])], &w, &h);
+  }
+  const std::uint64_t strip_bytes = static_cast<std::uint64_t>(w) *
+                                    static_cast<std::uint64_t>(in.count) * 4 *
+                                    static_cast<std::uint64_t>(h);
+  if (strip_bytes > kHarnessImageBytes && strip_bytes <= kMaxImageBytes) return;
+
+  WriteScratch(images[0], 0);
+  WriteScratch(images[1], 1);
+  TStringList names;
+  for (int pick : picks) names.Add(ScratchFile(pick));
+
+  TOutcome streamed;
+  TOutcome from_files;
+  TOutcome from_memory;
+  Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, streamed);
+  Compose(
+      [&](TBitmap& strip) {
+        ComposeGlyphStrip(
+            in.count, [&names](int i, TBitmap& work) { work.LoadFromFile(names[i]); }, strip);
+      },
+      from_files);
+  Compose(
+      [&](TBitmap& strip) {
+        ComposeGlyphStrip(
+            in.count,
+            [&](int i, TBitmap& work) {
+              work.LoadFromMemory(
+                  images[static_cast<std::size_t>(picks[static_cast<std::size_t>(i)])]);
+            },
+            strip);
+      },
+      from_memory);
+  ExpectSameOutcome(streamed, from_files, "file names against LoadFromFile");
+  ExpectSameOutcome(streamed, from_memory, "file names against LoadFromMemory");
+}
+
 }  // namespace
 }  // namespace glyphstrip
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
+  if (in.streamed) {
+    ComposersAgree(in);
+    return 0;
+  }
   if (in.from_file) {
     FileAgainstMemory(in);
     return 0;
