@@ -1,6 +1,8 @@
 #include "atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -8,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "errors.h"
@@ -112,6 +115,47 @@ void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
     if (n <= 0) WriteFailed();
     p += n;
     left -= static_cast<std::size_t>(n);
+  }
+}
+
+void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
+  // A test's write function sees every piece as a write of its own.
+  if (WriteOverride()) {
+    for (const auto piece : pieces) Write(piece);
+    return;
+  }
+  constexpr std::size_t kMaxPieces = IOV_MAX;
+  iovec vectors[kMaxPieces];
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    const std::size_t n = std::min(kMaxPieces, pieces.size() - next);
+    for (std::size_t i = 0; i < n; ++i) {
+      vectors[i].iov_base = const_cast<std::uint8_t*>(pieces[next + i].data());
+      vectors[i].iov_len = pieces[next + i].size();
+    }
+    iovec* v = vectors;
+    std::size_t left = n;
+    std::size_t done = 0;
+    for (;;) {
+      // A short write goes on from the first byte not taken; empty pieces
+      // are passed over, so a call that takes nothing is a failure.
+      while (left > 0 && done >= v->iov_len) {
+        done -= v->iov_len;
+        ++v;
+        --left;
+      }
+      if (left == 0) break;
+      v->iov_base = static_cast<std::uint8_t*>(v->iov_base) + done;
+      v->iov_len -= done;
+      const ssize_t written = ::writev(fd_, v, static_cast<int>(left));
+      if (written < 0 && errno == EINTR) {
+        done = 0;
+        continue;
+      }
+      if (written <= 0) WriteFailed();
+      done = static_cast<std::size_t>(written);
+    }
+    next += n;
   }
 }
 

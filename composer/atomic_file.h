@@ -26,6 +26,8 @@ class TAtomicFile {
 
   // EWriteError when the system writes less than everything.
   void Write(std::span<const std::uint8_t> bytes);
+  // The pieces one after the other, as few system calls as writev(2) allows.
+  void Write(std::span<const std::span<const std::uint8_t>> pieces);
   // Flushes the data to the disk and puts the file in the target's place.
   void Commit();
 

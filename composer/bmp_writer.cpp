@@ -29,7 +29,12 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
-using TByteSink = std::function<void(std::span<const std::uint8_t>)>;
+using TBytes = std::span<const std::uint8_t>;
+// Each call's pieces follow one another in the file.
+using TByteSink = std::function<void(std::span<const TBytes>)>;
+
+// Rows handed to one call at a time when the strip's own rows are written.
+constexpr std::size_t kRowsPerCall = 1023;
 
 [[noreturn]] void WriteFailed() {
   throw EWriteError(std::string(SWriteError));
@@ -175,6 +180,22 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   const std::int32_t chunks = (height + rows_per_chunk - 1) / rows_per_chunk;
   const std::size_t capacity = kHeaderBytes + static_cast<std::size_t>(rows_per_chunk) * row_bytes;
 
+  // Nothing to convert: the strip's own rows go to the file, bottom up,
+  // without a copy through a chunk.
+  if (!unpremultiply) {
+    std::vector<TBytes> pieces;
+    pieces.reserve(kRowsPerCall + 1);
+    pieces.emplace_back(headers.data(), headers.size());
+    for (std::int32_t row = 0; row < height; ++row) {
+      pieces.emplace_back(source->Row(height - 1 - row), row_bytes);
+      if (pieces.size() > kRowsPerCall || row + 1 == height) {
+        sink(pieces);
+        pieces.clear();
+      }
+    }
+    return;
+  }
+
   // Chunk j: the headers first for j = 0, then file rows from the bottom up,
   // each copied in and un-premultiplied there, so the strip's own pixels
   // stay as the previews hold them.
@@ -195,7 +216,10 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
 
   std::vector<std::uint8_t> first(capacity);
   if (chunks == 1 || !TwoCores()) {
-    for (std::int32_t j = 0; j < chunks; ++j) sink(fill(j, first.data()));
+    for (std::int32_t j = 0; j < chunks; ++j) {
+      const TBytes bytes = fill(j, first.data());
+      sink(std::span(&bytes, 1));
+    }
     return;
   }
   // A second thread fills the next chunk while this one writes the last:
@@ -227,13 +251,13 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   try {
     for (std::int32_t j = 0; j < chunks; ++j) {
       const std::size_t b = static_cast<std::size_t>(j % 2);
-      std::span<const std::uint8_t> bytes;
+      TBytes bytes;
       {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return ready[b]; });
         bytes = filled[b];
       }
-      sink(bytes);
+      sink(std::span(&bytes, 1));
       {
         const std::lock_guard lock(mutex);
         ready[b] = false;
@@ -255,17 +279,18 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
 }  // namespace
 
 void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out) {
-  StreamBmp(image, alpha_format, [&out](std::span<const std::uint8_t> bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) WriteFailed();
+  StreamBmp(image, alpha_format, [&out](std::span<const TBytes> pieces) {
+    for (const TBytes bytes : pieces) {
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      if (!out) WriteFailed();
+    }
   });
 }
 
 void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
   TAtomicFile file(file_name);
-  StreamBmp(image, alpha_format,
-            [&file](std::span<const std::uint8_t> bytes) { file.Write(bytes); });
+  StreamBmp(image, alpha_format, [&file](std::span<const TBytes> pieces) { file.Write(pieces); });
   file.Commit();
 }
 
