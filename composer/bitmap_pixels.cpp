@@ -64,6 +64,17 @@ void PremultiplyRun(const std::uint8_t* in, std::uint32_t* out, int count) {
   for (; i < count; ++i) out[i] = PremultiplyBgra(Load32(in + 4 * static_cast<std::size_t>(i)));
 }
 
+// A run of 24-bit pixels made opaque 32-bit words: each pixel but the last
+// is read as a word inside the run, its fourth byte (the next pixel's first)
+// replaced.
+void Expand24Run(const std::uint8_t* in, std::uint32_t* out, int count) {
+  if (count <= 0) return;
+  const int last = count - 1;
+  for (int i = 0; i < last; ++i) out[i] = Load32(in + 3 * static_cast<std::size_t>(i)) | kOpaque;
+  const std::uint8_t* p = in + 3 * static_cast<std::size_t>(last);
+  out[last] = Bgra(p[0], p[1], p[2], 0xFF);
+}
+
 bool IsPlain888(const std::array<TChannelMask, 3>& masks) {
   return masks[0].mask == 0x00FF0000u && masks[1].mask == 0x0000FF00u &&
          masks[2].mask == 0x000000FFu;
@@ -212,6 +223,7 @@ struct TCopyPlan {
   std::vector<std::int32_t> xs;
   bool straight;       // source columns are one run of 32-bit pixels
   bool straight_copy;  // … copied as they are
+  bool straight24;     // source columns are one run of 24-bit pixels
   std::int32_t block_rows;
 
   std::int32_t SourceRow(int y) const {
@@ -255,6 +267,8 @@ void CopyRowRange(const TCopyPlan& plan, int y_begin, int y_end) {
         const std::uint8_t* row = rows + static_cast<std::size_t>(sy - first) * stride;
         if (plan.straight_copy) {
           std::memcpy(out, row + static_cast<std::size_t>(plan.xs.front()) * 4, row_bytes);
+        } else if (plan.straight24) {
+          Expand24Run(row + static_cast<std::size_t>(plan.xs.front()) * 3, out, plan.count);
         } else if (plan.straight) {
           const std::uint8_t* in = row + static_cast<std::size_t>(plan.xs.front()) * 4;
           if (f.premultiply && !f.opaque_fourth_byte) {
@@ -292,7 +306,7 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   const int y1 = std::min(dest_rect.Bottom, dest.height);
   if (x0 >= x1 || y0 >= y1) return;
 
-  TCopyPlan plan{dest, dest_rect, source, source_rect, x0, x1 - x0, {}, false, false, 1};
+  TCopyPlan plan{dest, dest_rect, source, source_rect, x0, x1 - x0, {}, false, false, false, 1};
   plan.xs.resize(static_cast<std::size_t>(plan.count));
   for (int i = 0; i < plan.count; ++i) {
     plan.xs[static_cast<std::size_t>(i)] =
@@ -304,6 +318,8 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   plan.straight = f.kind == TSourceFormat::kPlain32 && f.carries_alpha && sw == dw &&
                   plan.xs.front() >= 0 && plan.xs.back() >= 0;
   plan.straight_copy = plan.straight && !f.premultiply && !f.opaque_fourth_byte;
+  plan.straight24 =
+      f.kind == TSourceFormat::k24 && sw == dw && plan.xs.front() >= 0 && plan.xs.back() >= 0;
   // Destination rows whose source rows fill about kBlockBytes, and never more
   // source rows than a reader hands out at once.
   const std::int64_t source_rows = std::clamp<std::int64_t>(
