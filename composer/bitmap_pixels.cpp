@@ -75,6 +75,16 @@ void Expand24Run(const std::uint8_t* in, std::uint32_t* out, int count) {
   out[last] = Bgra(p[0], p[1], p[2], 0xFF);
 }
 
+// Sampled columns of a 24-bit row, all inside it: a column before the row's
+// last is read as a word that ends inside the row.
+void Gather24(const std::uint8_t* row, const std::int32_t* xs, int count, std::int32_t width,
+              std::uint32_t* out) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(xs[i]) * 3;
+    out[i] = xs[i] + 1 < width ? Load32(p) | kOpaque : Bgra(p[0], p[1], p[2], 0xFF);
+  }
+}
+
 bool IsPlain888(const std::array<TChannelMask, 3>& masks) {
   return masks[0].mask == 0x00FF0000u && masks[1].mask == 0x0000FF00u &&
          masks[2].mask == 0x000000FFu;
@@ -224,6 +234,7 @@ struct TCopyPlan {
   bool straight;       // source columns are one run of 32-bit pixels
   bool straight_copy;  // … copied as they are
   bool straight24;     // source columns are one run of 24-bit pixels
+  bool inside24;       // source columns are 24-bit pixels, all inside the row
   std::int32_t block_rows;
 
   std::int32_t SourceRow(int y) const {
@@ -269,6 +280,8 @@ void CopyRowRange(const TCopyPlan& plan, int y_begin, int y_end) {
           std::memcpy(out, row + static_cast<std::size_t>(plan.xs.front()) * 4, row_bytes);
         } else if (plan.straight24) {
           Expand24Run(row + static_cast<std::size_t>(plan.xs.front()) * 3, out, plan.count);
+        } else if (plan.inside24) {
+          Gather24(row, plan.xs.data(), plan.count, plan.source.width, out);
         } else if (plan.straight) {
           const std::uint8_t* in = row + static_cast<std::size_t>(plan.xs.front()) * 4;
           if (f.premultiply && !f.opaque_fourth_byte) {
@@ -306,7 +319,8 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   const int y1 = std::min(dest_rect.Bottom, dest.height);
   if (x0 >= x1 || y0 >= y1) return;
 
-  TCopyPlan plan{dest, dest_rect, source, source_rect, x0, x1 - x0, {}, false, false, false, 1};
+  TCopyPlan plan{dest, dest_rect, source, source_rect, x0,    x1 - x0,
+                 {},   false,     false,  false,       false, 1};
   plan.xs.resize(static_cast<std::size_t>(plan.count));
   for (int i = 0; i < plan.count; ++i) {
     plan.xs[static_cast<std::size_t>(i)] =
@@ -320,6 +334,7 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   plan.straight_copy = plan.straight && !f.premultiply && !f.opaque_fourth_byte;
   plan.straight24 =
       f.kind == TSourceFormat::k24 && sw == dw && plan.xs.front() >= 0 && plan.xs.back() >= 0;
+  plan.inside24 = f.kind == TSourceFormat::k24 && plan.xs.front() >= 0 && plan.xs.back() >= 0;
   // Destination rows whose source rows fill about kBlockBytes, and never more
   // source rows than a reader hands out at once.
   const std::int64_t source_rows = std::clamp<std::int64_t>(
