@@ -214,8 +214,8 @@ namespace {
 // A copy smaller than this is over before a second thread would start.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
 // Rows of source read for one block of destination rows: a block stays in
-// the cache between its read and its conversion.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// the cache between its read and its conversion, and its fresh pages are few.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
 // The number of cores is read from the system once.
 bool TwoCores() {

@@ -23,10 +23,11 @@
 namespace glyphstrip {
 namespace {
 
-// Large enough that a glyph strip is a handful of system calls, small enough
-// that saving never holds a second copy of a big strip, and that two chunks
-// stay in the cache while one is converted and the other written.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Small enough that saving never holds a second copy of a big strip, that
+// two chunks stay in the cache while one is converted and the other written,
+// and that their fresh pages cost little beside a small strip; 1 MiB chunks
+// made a 16 MiB strip's whole run 15 % slower.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
 using TBytes = std::span<const std::uint8_t>;

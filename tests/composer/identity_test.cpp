@@ -264,7 +264,7 @@ TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
   const std::string out = dir / kGlyphFileName;
   TBitmap strip;
   strip.SetAlphaFormat(afDefined);
-  strip.SetSize(1024, 1024);  // 4 MiB: four chunks
+  strip.SetSize(1024, 1024);  // 4 MiB: many chunks
   int writes = 0;
   SetWriteFunctionForTesting([&writes](int fd, const void* data, std::size_t size) -> ssize_t {
     if (++writes == 2) {
