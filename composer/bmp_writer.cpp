@@ -79,13 +79,14 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-void UnpremultiplyRowByTable(std::uint8_t* p, std::size_t pixels) {
+void UnpremultiplyRowByTable(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
   const auto& table = UnpremultiplyTable();
-  for (std::size_t i = 0; i < pixels; ++i, p += 4) {
-    const std::uint8_t* column = &table[std::size_t{p[3]} * 256];
-    p[0] = column[p[0]];
-    p[1] = column[p[1]];
-    p[2] = column[p[2]];
+  for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 4) {
+    const std::uint8_t* column = &table[std::size_t{in[3]} * 256];
+    out[0] = column[in[0]];
+    out[1] = column[in[1]];
+    out[2] = column[in[2]];
+    out[3] = in[3];
   }
 }
 
@@ -101,11 +102,13 @@ using TF32x8 = float __attribute__((vector_size(32)));
 // next, so adding 2^-10 and truncating gives it exactly up to 256, and the
 // saturation covers what lies above. 2.0 -> 0.85 ns a pixel here; the table
 // is kept for processors without AVX2.
-__attribute__((target("avx2"))) void UnpremultiplyRowAvx2(std::uint8_t* p, std::size_t pixels) {
+__attribute__((target("avx2"))) void UnpremultiplyRowAvx2(const std::uint8_t* in,
+                                                          std::uint8_t* out_row,
+                                                          std::size_t pixels) {
   std::size_t i = 0;
-  for (; i + 8 <= pixels; i += 8, p += 32) {
+  for (; i + 8 <= pixels; i += 8, in += 32, out_row += 32) {
     TU32x8 v;
-    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&v, in, sizeof v);
     const TU32x8 a = v >> 24;
     const TI32x8 nonzero = reinterpret_cast<TI32x8>(a != 0);
     const TF32x8 fa = __builtin_convertvector(reinterpret_cast<TI32x8>(a), TF32x8);
@@ -120,22 +123,25 @@ __attribute__((target("avx2"))) void UnpremultiplyRowAvx2(std::uint8_t* p, std::
       q = q > 255 ? 255 : q;
       out |= reinterpret_cast<TU32x8>(q & nonzero) << shift;
     }
-    std::memcpy(p, &out, sizeof out);
+    std::memcpy(out_row, &out, sizeof out);
   }
   // The few pixels left over are not worth the table's making.
-  for (; i < pixels; ++i, p += 4) UnpremultiplyPixel(p);
+  for (; i < pixels; ++i, in += 4, out_row += 4) {
+    std::memcpy(out_row, in, 4);
+    UnpremultiplyPixel(out_row);
+  }
 }
 #endif
 
-void UnpremultiplyRow(std::uint8_t* p, std::size_t pixels) {
+void UnpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
 #ifdef GLYPHSTRIP_UNPREMULTIPLY_AVX2
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
-    UnpremultiplyRowAvx2(p, pixels);
+    UnpremultiplyRowAvx2(in, out, pixels);
     return;
   }
 #endif
-  UnpremultiplyRowByTable(p, pixels);
+  UnpremultiplyRowByTable(in, out, pixels);
 }
 
 // The number of cores is read from the system once, and only for a strip
@@ -198,8 +204,8 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   }
 
   // Chunk j: the headers first for j = 0, then file rows from the bottom up,
-  // each copied in and un-premultiplied there, so the strip's own pixels
-  // stay as the previews hold them.
+  // each un-premultiplied from the strip's row into the chunk in one pass,
+  // so the strip's own pixels stay as the previews hold them.
   const auto fill = [&](std::int32_t j, std::uint8_t* chunk) {
     std::size_t used = 0;
     if (j == 0) {
@@ -209,8 +215,7 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     const std::int32_t end = std::min(height, (j + 1) * rows_per_chunk);
     for (std::int32_t row = j * rows_per_chunk; row < end; ++row, used += row_bytes) {
       std::uint8_t* out = chunk + used;
-      std::memcpy(out, source->Row(height - 1 - row), row_bytes);
-      if (unpremultiply) UnpremultiplyRow(out, static_cast<std::size_t>(source->width));
+      UnpremultiplyRow(source->Row(height - 1 - row), out, static_cast<std::size_t>(source->width));
     }
     return std::span<const std::uint8_t>(chunk, used);
   };
