@@ -44,8 +44,11 @@ using TU16x16 = std::uint16_t __attribute__((vector_size(32)));
 
 // PremultiplyBgra over a run of pixels, four at a time in 16-bit lanes (c·A
 // + 128 fits in 16 bits): 2.0 -> 0.7-1.1 ns a pixel here against the word at
-// a time, which the compiler leaves scalar.
-void PremultiplyRun(const std::uint8_t* in, std::uint32_t* out, int count) {
+// a time, which the compiler leaves scalar. An AVX2 build of it, where the
+// processor has AVX2, takes the sixteen lanes in one register.
+__attribute__((target_clones("avx2", "default"))) void PremultiplyRun(const std::uint8_t* in,
+                                                                      std::uint32_t* out,
+                                                                      int count) {
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     TU8x16 bytes;
