@@ -9,8 +9,8 @@
 namespace glyphstrip {
 
 // The four state images, in cell order: up, disabled, clicked, down.
-inline constexpr const char* kSourceFileNames[] = {
-    "EMOTION_1_UP.bmp", "EMOTION_2_DISABLE.bmp", "EMOTION_3_CLICK.bmp", "EMOTION_4_DOWN.bmp"};
+inline constexpr const char* kSourceFileNames[] = {"EMOTION_1_UP.bmp", "EMOTION_2_DISABLE.bmp",
+                                                   "EMOTION_3_CLICK.bmp", "EMOTION_4_DOWN.bmp"};
 inline constexpr const char* kGlyphFileName = "emotion_glyph.bmp";
 
 // Fills `strip` (empty) from the files named in `sources`, in list order; the

@@ -15,7 +15,7 @@ class Exception : public std::runtime_error {
   virtual const char* ClassName() const noexcept { return "Exception"; }
 };
 
-#define GLYPHSTRIP_EXCEPTION(Name, Base)                               \
+#define GLYPHSTRIP_EXCEPTION(Name, Base)                              \
   class Name : public Base {                                          \
    public:                                                            \
     using Base::Base;                                                 \
