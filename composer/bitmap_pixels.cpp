@@ -386,9 +386,9 @@ TCopySource ImageCopySource(const TImageData& image, bool premultiply) {
 }
 
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
-                 const TRect& source_rect, bool premultiply) {
+                 const TRect& source_rect) {
   StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, dest.height}, dest_rect,
-                  ImageCopySource(source, premultiply), source_rect);
+                  ImageCopySource(source, false), source_rect);
 }
 
 }  // namespace glyphstrip

@@ -78,9 +78,8 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
 // The scaled copy behind TCanvas::CopyRect: nearest neighbour sampling pixel
 // centres, every pixel of `dest_rect` that lies inside `dest` replaced. The
 // destination must be a 32-bit image with the 8-8-8 layout; `dest` and
-// `source` must not be the same object. With `premultiply`, a 32-bit
-// source's stored pixels count as premultiplied by their fourth byte.
+// `source` must not be the same object.
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
-                 const TRect& source_rect, bool premultiply = false);
+                 const TRect& source_rect);
 
 }  // namespace glyphstrip

@@ -28,15 +28,8 @@ TBitmap::TBitmap() : image_(std::make_shared<TImageData>()) {}
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Detach() const {
+void TBitmap::Detach() {
   if (image_.use_count() > 1) image_ = std::make_shared<TImageData>(*image_);
-}
-
-void TBitmap::ApplyPendingPremultiply() const {
-  if (!premultiply_pending_) return;
-  Detach();
-  ForEachPixel(*image_, PremultiplyPixel);
-  premultiply_pending_ = false;
 }
 
 void TBitmap::SetAlphaFormat(TAlphaFormat value) {
@@ -44,20 +37,14 @@ void TBitmap::SetAlphaFormat(TAlphaFormat value) {
   const bool premultiply = alpha_format_ == afIgnored;
   const bool unpremultiply = value == afIgnored;
   if ((premultiply || unpremultiply) && !image_->Empty() && image_->HasAlphaBytes()) {
-    if (premultiply) {
-      premultiply_pending_ = true;
-    } else {
-      ApplyPendingPremultiply();
-      Detach();
-      ForEachPixel(*image_, UnpremultiplyPixel);
-    }
+    Detach();
+    ForEachPixel(*image_, premultiply ? PremultiplyPixel : UnpremultiplyPixel);
   }
   alpha_format_ = value;
 }
 
 TColor TBitmap::TransparentColor() const {
   if (transparent_mode_ == tmFixed) return transparent_color_;
-  ApplyPendingPremultiply();
   // An empty bitmap has no bottom-left pixel to take a colour from.
   if (image_->Empty()) return clDefault;
   if (image_->bits_per_pixel == 1) return kBitmapColorFlag | clWhite;
@@ -78,7 +65,6 @@ bool TBitmap::SetSizeUnfilled(int width, int height) {
   if (width == Width() && height == Height()) return false;
   if (width < 0 || height < 0) throw EInvalidGraphic(std::string(SInvalidBitmap));
   image_ = TImageData::CreateDevice(width, height);
-  premultiply_pending_ = false;
   return true;
 }
 
@@ -94,25 +80,22 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
 
 void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {
   if (!image) image = std::make_shared<TImageData>();
-  premultiply_pending_ = alpha_format_ == afDefined && image->HasAlphaBytes() && !image->Empty();
+  // A new image is the reader's alone, so it is premultiplied in place.
+  if (alpha_format_ == afDefined && image->HasAlphaBytes()) ForEachPixel(*image, PremultiplyPixel);
   image_ = std::move(image);
 }
 
 void TBitmap::SaveToFile(const std::string& file_name) const {
-  ApplyPendingPremultiply();
   SaveBmpFile(*image_, alpha_format_, file_name);
 }
 
 void TBitmap::SaveToStream(std::ostream& out) const {
-  ApplyPendingPremultiply();
   WriteBmp(*image_, alpha_format_, out);
 }
 
 void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
-  source.ApplyPendingPremultiply();
   image_ = source.image_;
-  premultiply_pending_ = false;
   alpha_format_ = source.alpha_format_;
   transparent_color_ = source.transparent_color_;
   transparent_mode_ = source.transparent_mode_;
@@ -120,14 +103,12 @@ void TBitmap::Assign(const TBitmap& source) {
 
 std::uint8_t* TBitmap::ScanLine(int y) {
   assert(y >= 0 && y < Height());
-  ApplyPendingPremultiply();
   Detach();
   return image_->Row(y);
 }
 
 void TBitmap::SetImage(std::shared_ptr<TImageData> image) {
   image_ = image ? std::move(image) : std::make_shared<TImageData>();
-  premultiply_pending_ = false;
 }
 
 }  // namespace glyphstrip

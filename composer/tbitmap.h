@@ -82,20 +82,11 @@ class TBitmap {
 
   TCanvas& Canvas() { return canvas_; }
 
-  const TImageData& Image() const {
-    ApplyPendingPremultiply();
-    return *image_;
-  }
-  std::shared_ptr<const TImageData> SharedImage() const {
-    ApplyPendingPremultiply();
-    return image_;
-  }
+  const TImageData& Image() const { return *image_; }
+  std::shared_ptr<const TImageData> SharedImage() const { return image_; }
   // Row y from the top, as displayed. The writable form detaches first.
   std::uint8_t* ScanLine(int y);
-  const std::uint8_t* ScanLine(int y) const {
-    ApplyPendingPremultiply();
-    return image_->Row(y);
-  }
+  const std::uint8_t* ScanLine(int y) const { return image_->Row(y); }
 
   // Installs an image directly (readers, tests); the alpha mode is kept and
   // the image's pixels are taken as they are.
@@ -105,17 +96,10 @@ class TBitmap {
   // The canvas draws into its own bitmap's image and reads its source's.
   friend class TCanvas;
 
-  void Detach() const;
+  void Detach();
   void InstallLoaded(std::shared_ptr<TImageData> image);
-  // Premultiplies the stored pixels when that is still pending.
-  void ApplyPendingPremultiply() const;
 
-  // A premultiply that the alpha rules call for is only recorded: the canvas
-  // copy applies it in the same pass as it converts, so a source is not
-  // walked twice. Every other way to the pixels applies it first, so the
-  // pending state changes how the pixels are stored, never what they are.
-  mutable std::shared_ptr<TImageData> image_;
-  mutable bool premultiply_pending_ = false;
+  std::shared_ptr<TImageData> image_;
   TAlphaFormat alpha_format_ = afIgnored;
   TColor transparent_color_ = clDefault;
   TTransparentMode transparent_mode_ = tmAuto;
