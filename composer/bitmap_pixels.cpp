@@ -372,10 +372,9 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   if (failure) std::rethrow_exception(failure);
 }
 
-TCopySource ImageCopySource(const TImageData& image, bool premultiply) {
+TCopySource ImageCopySource(const TImageData& image) {
   TCopySource from;
   from.format = TSourceFormat::Of(image);
-  from.format.premultiply = premultiply && image.HasAlphaBytes();
   from.width = image.width;
   from.height = image.height;
   from.stride = image.stride;
@@ -388,7 +387,7 @@ TCopySource ImageCopySource(const TImageData& image, bool premultiply) {
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
                  const TRect& source_rect) {
   StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, dest.height}, dest_rect,
-                  ImageCopySource(source, false), source_rect);
+                  ImageCopySource(source), source_rect);
 }
 
 }  // namespace glyphstrip

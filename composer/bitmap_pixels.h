@@ -69,7 +69,7 @@ struct TCopySource {
 };
 
 // An image in memory as a source of rows.
-TCopySource ImageCopySource(const TImageData& image, bool premultiply);
+TCopySource ImageCopySource(const TImageData& image);
 
 // The scaled copy of StretchCopy from any source of rows.
 void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCopySource& source,

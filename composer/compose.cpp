@@ -139,7 +139,7 @@ void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
       // RLE runs only decode from the start; the image is small beside the
       // strip, and never premultiplied.
       const auto image = file.ReadImage();
-      StretchCopyRows(cells.Target(), cell, ImageCopySource(*image, false),
+      StretchCopyRows(cells.Target(), cell, ImageCopySource(*image),
                       Rect(0, 0, image->width, image->height));
     } else {
       CopyFromFile(file, work_alpha == afDefined && facts.HasAlphaBytes(), cells.Target(), cell,

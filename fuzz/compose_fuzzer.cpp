@@ -202,9 +202,20 @@ void AlphaTour(TBytes file) {
   Check(out.str().size() == expected, "saved size of a loaded image");
 }
 
+// A stream buffer without a buffer: every byte written goes to xsputn.
+class TByteSink : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+};
+
 // Counts what a save writes and keeps its headers, without holding a big
 // strip twice.
-class TCountingSink : public std::streambuf {
+class TCountingSink : public TByteSink {
  public:
   std::size_t Size() const { return size_; }
   const std::array<std::uint8_t, kBmpHeaderBytes>& Header() const { return header_; }
@@ -217,12 +228,6 @@ class TCountingSink : public std::streambuf {
     }
     size_ += static_cast<std::size_t>(n);
     return n;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
   }
 
  private:
@@ -438,7 +443,7 @@ void Compose(const std::function<void(TBitmap&)>& compose, TOutcome& out) {
 }
 
 // The saved file, or its size and a digest of it when it is large.
-class TDigestSink : public std::streambuf {
+class TDigestSink : public TByteSink {
  public:
   std::uint64_t Digest() const { return digest_; }
   std::size_t Size() const { return size_; }
@@ -450,12 +455,6 @@ class TDigestSink : public std::streambuf {
     }
     size_ += static_cast<std::size_t>(n);
     return n;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
   }
 
  private:

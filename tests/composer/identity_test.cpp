@@ -187,6 +187,19 @@ TEST(FastPixelArithmetic, PremultiplyBgraMatchesTheFormula) {
   }
 }
 
+// Pixel i of the image holds colour i & 0xFF (and two mixes of it) over
+// alpha i / 256, so every (colour, alpha) pair appears in every channel.
+void FillEveryPair(TImageData& image) {
+  for (int i = 0; i < image.width * image.height; ++i) {
+    const auto c = static_cast<std::uint8_t>(i);
+    std::uint8_t* p = image.Row(i / image.width) + (i % image.width) * 4;
+    p[0] = c;
+    p[1] = static_cast<std::uint8_t>(255 - c);
+    p[2] = static_cast<std::uint8_t>(c ^ 0x5A);
+    p[3] = static_cast<std::uint8_t>(i / 256);
+  }
+}
+
 // The cell copy's premultiply, run four pixels at a time, must give the
 // formula's value for every colour and alpha.
 TEST(FastPixelArithmetic, CopyPremultipliesEveryPairByTheFormula) {
@@ -196,14 +209,7 @@ TEST(FastPixelArithmetic, CopyPremultipliesEveryPairByTheFormula) {
   image->pixel_format = pf32bit;
   image->masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
                   TChannelMask::FromMask(0x000000FF)};
-  for (int i = 0; i < kWidth * kHeight; ++i) {
-    const auto c = static_cast<std::uint8_t>(i);
-    std::uint8_t* p = image->Row(i / kWidth) + (i % kWidth) * 4;
-    p[0] = c;
-    p[1] = static_cast<std::uint8_t>(255 - c);
-    p[2] = static_cast<std::uint8_t>(c ^ 0x5A);
-    p[3] = static_cast<std::uint8_t>(i / 256);
-  }
+  FillEveryPair(*image);
   TBitmap work;
   work.SetImage(image);
   work.SetAlphaFormat(afDefined);  // the premultiply is left to the copy
@@ -227,14 +233,7 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
   constexpr int kWidth = 251;
   constexpr int kHeight = (65536 + kWidth - 1) / kWidth;
   auto image = TImageData::CreateDevice(kWidth, kHeight);
-  for (int i = 0; i < kWidth * kHeight; ++i) {
-    const auto c = static_cast<std::uint8_t>(i);
-    std::uint8_t* p = image->Row(i / kWidth) + (i % kWidth) * 4;
-    p[0] = c;
-    p[1] = static_cast<std::uint8_t>(255 - c);
-    p[2] = static_cast<std::uint8_t>(c ^ 0x5A);
-    p[3] = static_cast<std::uint8_t>(i / 256);
-  }
+  FillEveryPair(*image);
   TBitmap strip;
   strip.SetAlphaFormat(afDefined);
   strip.SetImage(image);
