@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "pixel_ops.h"
+#include "premultiply_run.h"
 #include "string_table.h"
 
 namespace glyphstrip {
@@ -37,34 +38,6 @@ std::uint32_t Read32(const TSourceFormat& f, const std::uint8_t* p) {
   if (f.opaque_fourth_byte) v |= kFourthByteMask;
   if (f.premultiply) v = PremultiplyBgra(v);
   return v;
-}
-
-using TU8x16 = std::uint8_t __attribute__((vector_size(16)));
-using TU16x16 = std::uint16_t __attribute__((vector_size(32)));
-
-// PremultiplyBgra over a run of pixels, four at a time in 16-bit lanes (c·A
-// + 128 fits in 16 bits): 2.0 -> 0.7-1.1 ns a pixel here against the word at
-// a time, which the compiler leaves scalar. An AVX2 build of it, where the
-// processor has AVX2, takes the sixteen lanes in one register.
-__attribute__((target_clones("avx2", "default"))) void PremultiplyRun(const std::uint8_t* in,
-                                                                      std::uint32_t* out,
-                                                                      int count) {
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    TU8x16 bytes;
-    std::memcpy(&bytes, in + 4 * static_cast<std::size_t>(i), sizeof bytes);
-    const TU16x16 x = __builtin_convertvector(bytes, TU16x16);
-    const TU16x16 a =
-        __builtin_shufflevector(x, x, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-    TU16x16 t = x * a + 128;
-    t = (t + (t >> 8)) >> 8;
-    const TU16x16 alpha_lanes = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF,
-                                 0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
-    t = (t & ~alpha_lanes) | (x & alpha_lanes);
-    const TU8x16 result = __builtin_convertvector(t, TU8x16);
-    std::memcpy(out + i, &result, sizeof result);
-  }
-  for (; i < count; ++i) out[i] = PremultiplyBgra(Load32(in + 4 * static_cast<std::size_t>(i)));
 }
 
 // A run of 24-bit pixels made opaque 32-bit words: each pixel but the last

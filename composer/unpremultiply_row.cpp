@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "pixel_ops.h"
 
 namespace glyphstrip {
@@ -35,10 +39,21 @@ using TF32x8 = float __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void UnpremultiplyRowAvx2(const std::uint8_t* in,
                                                           std::uint8_t* out_row,
                                                           std::size_t pixels) {
+  const __m256i fourth_bytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   std::size_t i = 0;
   for (; i + 8 <= pixels; i += 8, in += 32, out_row += 32) {
     TU32x8 v;
     std::memcpy(&v, in, sizeof v);
+    // Opaque and clear runs, most of a glyph, come out as they are and as 0.
+    const auto raw = reinterpret_cast<__m256i>(v);
+    if (_mm256_testc_si256(raw, fourth_bytes)) {
+      std::memcpy(out_row, in, sizeof v);
+      continue;
+    }
+    if (_mm256_testz_si256(raw, fourth_bytes)) {
+      std::memset(out_row, 0, sizeof v);
+      continue;
+    }
     const TU32x8 a = v >> 24;
     const TI32x8 nonzero = reinterpret_cast<TI32x8>(a != 0);
     const TF32x8 fa = __builtin_convertvector(reinterpret_cast<TI32x8>(a), TF32x8);

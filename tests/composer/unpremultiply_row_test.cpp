@@ -68,6 +68,30 @@ TEST_P(UnpremultiplyRowTest, ShortRowsWriteExactlyTheirPixels) {
   }
 }
 
+// Opaque and clear blocks of eight take a short way; one pixel of another
+// alpha anywhere in the block must send it the long way.
+TEST_P(UnpremultiplyRowTest, OneOddPixelInAnOpaqueOrClearBlock) {
+  std::vector<std::uint8_t> in;
+  for (const std::uint8_t base : {std::uint8_t{255}, std::uint8_t{0}}) {
+    for (const std::uint8_t odd : {std::uint8_t{1}, std::uint8_t{128}, std::uint8_t{254}}) {
+      for (int lane = 0; lane < 8; ++lane) {
+        for (int p = 0; p < 8; ++p) {
+          const auto c = static_cast<std::uint8_t>(40 + 25 * p);
+          in.insert(in.end(), {c, static_cast<std::uint8_t>(c / 2), 9, p == lane ? odd : base});
+        }
+      }
+    }
+  }
+  std::vector<std::uint8_t> out(in.size(), 0xAB);
+  GetParam().run(in.data(), out.data(), in.size() / 4);
+  for (std::size_t p = 0; p < in.size(); p += 4) {
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(out[p + k], Unpremultiply(in[p + k], in[p + 3])) << "pixel " << p / 4;
+    }
+    ASSERT_EQ(out[p + 3], in[p + 3]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, UnpremultiplyRowTest,
                          ::testing::Values(RowForm{"dispatched", UnpremultiplyRow},
                                            RowForm{"portable", UnpremultiplyRowPortable}),
