@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -24,9 +26,12 @@ TWriteFunction& WriteOverride() {
   return write_function;
 }
 
-ssize_t WriteSome(int fd, const void* data, std::size_t size) {
+ssize_t WriteSome(int fd, const void* data, std::size_t size, off_t offset) {
   const TWriteFunction& f = WriteOverride();
-  return f ? f(fd, data, size) : ::write(fd, data, size);
+  if (!f) return SystemWrite(fd, data, size, offset);
+  static std::mutex one_at_a_time;
+  const std::lock_guard lock(one_at_a_time);
+  return f(fd, data, size, offset);
 }
 
 [[noreturn]] void CreateFailed(const std::string& full_path, int error_code) {
@@ -35,6 +40,20 @@ ssize_t WriteSome(int fd, const void* data, std::size_t size) {
 
 [[noreturn]] void WriteFailed() {
   throw EWriteError(std::string(SWriteError));
+}
+
+// Every byte, at the file position (offset −1) or from `offset` on.
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = WriteSome(fd, p, left, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) WriteFailed();
+    p += n;
+    left -= static_cast<std::size_t>(n);
+    if (offset >= 0) offset += n;
+  }
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -53,6 +72,10 @@ std::string BaseOf(const std::string& path) {
 
 void SetWriteFunctionForTesting(TWriteFunction write_function) {
   WriteOverride() = std::move(write_function);
+}
+
+ssize_t SystemWrite(int fd, const void* data, std::size_t size, off_t offset) {
+  return offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
 }
 
 TAtomicFile::TAtomicFile(const std::string& file_name)
@@ -107,15 +130,14 @@ TAtomicFile::~TAtomicFile() {
 }
 
 void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = WriteSome(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) WriteFailed();
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  WriteAll(fd_, bytes, -1);
+}
+
+void TAtomicFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - bytes.size()) {
+    WriteFailed();
   }
+  WriteAll(fd_, bytes, static_cast<off_t>(offset));
 }
 
 void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {

@@ -28,6 +28,12 @@ class TAtomicFile {
   void Write(std::span<const std::uint8_t> bytes);
   // The pieces one after the other, as few system calls as writev(2) allows.
   void Write(std::span<const std::span<const std::uint8_t>> pieces);
+  // Whether WriteAt can be used: false when writing a FIFO or a terminal in
+  // place.
+  bool Seekable() const { return !temp_.empty(); }
+  // `bytes` at `offset`, leaving the file position alone; two threads may
+  // write different parts at once. EWriteError as Write.
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
   // Flushes the data to the disk and puts the file in the target's place.
   void Commit();
 
@@ -39,9 +45,14 @@ class TAtomicFile {
   bool committed_ = false;
 };
 
-// Test seam: replaces write(2) for every TAtomicFile; an empty function
-// restores it. Tests use it to make a write fail part-way.
-using TWriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+// Test seam: replaces the system's write for every TAtomicFile; an empty
+// function restores it. Tests use it to make a write fail part-way. `offset`
+// is −1 for a write at the file position (write(2)), else where pwrite(2)
+// would write. Calls are made one at a time, even from two threads.
+using TWriteFunction =
+    std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)>;
 void SetWriteFunctionForTesting(TWriteFunction write_function);
+// What the seam stands in for: write(2), or pwrite(2) at `offset` ≥ 0.
+ssize_t SystemWrite(int fd, const void* data, std::size_t size, off_t offset);
 
 }  // namespace glyphstrip

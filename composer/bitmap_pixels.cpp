@@ -5,12 +5,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "errors.h"
 #include "pixel_ops.h"
 #include "premultiply_run.h"
+#include "side_thread.h"
 #include "string_table.h"
 
 namespace glyphstrip {
@@ -193,12 +193,6 @@ constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
 // the cache between its read and its conversion, and its fresh pages are few.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
 
-// The number of cores is read from the system once.
-bool TwoCores() {
-  static const bool two = std::thread::hardware_concurrency() >= 2;
-  return two;
-}
-
 struct TCopyPlan {
   const TCopyTarget& dest;
   const TRect& dest_rect;
@@ -321,28 +315,13 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
   // Two threads where the copy is large: each faults in its own half of the
   // destination and converts it, which pays on two cores.
   const int rows = y1 - y0;
-  const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels && TwoCores();
+  const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels && SecondCoreAvailable();
   if (!parallel) {
     CopyRowRange(plan, y0, y1);
     return;
   }
   const int middle = y0 + rows / 2;
-  std::exception_ptr failure;
-  std::thread helper([&] {
-    try {
-      CopyRowRange(plan, middle, y1);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  try {
-    CopyRowRange(plan, y0, middle);
-  } catch (...) {
-    helper.join();
-    throw;
-  }
-  helper.join();
-  if (failure) std::rethrow_exception(failure);
+  RunSideBySide([&] { CopyRowRange(plan, y0, middle); }, [&] { CopyRowRange(plan, middle, y1); });
 }
 
 TCopySource ImageCopySource(const TImageData& image) {

@@ -2,38 +2,43 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "atomic_file.h"
 #include "bitmap_pixels.h"
 #include "errors.h"
 #include "pixel_ops.h"
+#include "side_thread.h"
 #include "string_table.h"
 #include "unpremultiply_row.h"
 
 namespace glyphstrip {
 namespace {
 
-// Small enough that saving never holds a second copy of a big strip, that
-// two chunks stay in the cache while one is converted and the other written,
-// and that their fresh pages cost little beside a small strip; 1 MiB chunks
+// Small enough that saving never holds a second copy of a big strip, that a
+// chunk stays in the cache between its conversion and its write, and that
+// the chunks' fresh pages cost little beside a small strip; 1 MiB chunks
 // made a 16 MiB strip's whole run 15 % slower.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
 using TBytes = std::span<const std::uint8_t>;
-// Each call's pieces follow one another in the file.
-using TByteSink = std::function<void(std::span<const TBytes>)>;
+
+// Where the bytes go: `append` takes pieces that follow one another in the
+// file; `write_at`, where the file can be written anywhere, puts bytes at
+// an offset and may be called from two threads at once.
+struct TByteSink {
+  std::function<void(std::span<const TBytes>)> append;
+  std::function<void(std::uint64_t, TBytes)> write_at;
+};
 
 // Rows handed to one call at a time when the strip's own rows are written.
 constexpr std::size_t kRowsPerCall = 1023;
@@ -66,13 +71,6 @@ std::array<std::uint8_t, kHeaderBytes> Headers(std::uint32_t width, std::uint32_
   Put16(&h[28], 32);
   Put32(&h[34], image_bytes);
   return h;
-}
-
-// The number of cores is read from the system once, and only for a strip
-// of more than one chunk.
-bool TwoCores() {
-  static const bool two = std::thread::hardware_concurrency() >= 2;
-  return two;
 }
 
 // Pixels already laid out as the file holds them: 32-bit B, G, R, fourth byte.
@@ -120,7 +118,7 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     for (std::int32_t row = 0; row < height; ++row) {
       pieces.emplace_back(source->Row(height - 1 - row), row_bytes);
       if (pieces.size() > kRowsPerCall || row + 1 == height) {
-        sink(pieces);
+        sink.append(pieces);
         pieces.clear();
       }
     }
@@ -144,83 +142,59 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     return std::span<const std::uint8_t>(chunk, used);
   };
 
-  std::vector<std::uint8_t> first(capacity);
-  if (chunks == 1 || !TwoCores()) {
+  if (chunks == 1 || !sink.write_at || !SecondCoreAvailable()) {
+    std::vector<std::uint8_t> chunk(capacity);
     for (std::int32_t j = 0; j < chunks; ++j) {
-      const TBytes bytes = fill(j, first.data());
-      sink(std::span(&bytes, 1));
+      const TBytes bytes = fill(j, chunk.data());
+      sink.append(std::span(&bytes, 1));
     }
     return;
   }
-  // A second thread fills the next chunk while this one writes the last:
-  // the system's copy into the file and the conversion overlap.
-  std::vector<std::uint8_t> second(capacity);
-  std::array<std::uint8_t*, 2> buffers{first.data(), second.data()};
-  std::array<std::span<const std::uint8_t>, 2> filled{};
-  std::array<bool, 2> ready{false, false};
-  bool stop = false;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::thread producer([&] {
-    for (std::int32_t j = 0; j < chunks; ++j) {
-      const std::size_t b = static_cast<std::size_t>(j % 2);
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || !ready[b]; });
-        if (stop) return;
+
+  // Two threads, each converting and writing its own half of the chunks at
+  // their places in the file: the system takes one write at a time, and each
+  // thread converts while the other writes. Handing chunks from one thread
+  // to the other cost a wake-up a chunk, about as much as writing it.
+  std::atomic<bool> failed{false};
+  const auto write_chunks = [&](std::int32_t first, std::int32_t last) {
+    std::vector<std::uint8_t> chunk(capacity);
+    try {
+      for (std::int32_t j = first; j < last && !failed.load(); ++j) {
+        const std::uint64_t offset =
+            j == 0 ? 0 : kHeaderBytes + std::uint64_t{row_bytes} * rows_per_chunk * j;
+        sink.write_at(offset, fill(j, chunk.data()));
       }
-      const auto bytes = fill(j, buffers[b]);
-      {
-        const std::lock_guard lock(mutex);
-        filled[b] = bytes;
-        ready[b] = true;
-      }
-      changed.notify_all();
+    } catch (...) {
+      failed.store(true);  // the other half stops at its next chunk
+      throw;
     }
-  });
-  try {
-    for (std::int32_t j = 0; j < chunks; ++j) {
-      const std::size_t b = static_cast<std::size_t>(j % 2);
-      TBytes bytes;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return ready[b]; });
-        bytes = filled[b];
-      }
-      sink(std::span(&bytes, 1));
-      {
-        const std::lock_guard lock(mutex);
-        ready[b] = false;
-      }
-      changed.notify_all();
-    }
-  } catch (...) {
-    {
-      const std::lock_guard lock(mutex);
-      stop = true;
-    }
-    changed.notify_all();
-    producer.join();
-    throw;
-  }
-  producer.join();
+  };
+  const std::int32_t middle = chunks / 2;
+  RunSideBySide([&] { write_chunks(0, middle); }, [&] { write_chunks(middle, chunks); });
 }
 
 }  // namespace
 
 void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out) {
-  StreamBmp(image, alpha_format, [&out](std::span<const TBytes> pieces) {
+  TByteSink sink;
+  sink.append = [&out](std::span<const TBytes> pieces) {
     for (const TBytes bytes : pieces) {
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
       if (!out) WriteFailed();
     }
-  });
+  };
+  StreamBmp(image, alpha_format, sink);
 }
 
 void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
   TAtomicFile file(file_name);
-  StreamBmp(image, alpha_format, [&file](std::span<const TBytes> pieces) { file.Write(pieces); });
+  TByteSink sink;
+  sink.append = [&file](std::span<const TBytes> pieces) { file.Write(pieces); };
+  if (file.Seekable()) {
+    sink.write_at = [&file](std::uint64_t offset, TBytes bytes) { file.WriteAt(offset, bytes); };
+  }
+  StreamBmp(image, alpha_format, sink);
   file.Commit();
 }
 

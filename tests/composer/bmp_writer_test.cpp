@@ -280,15 +280,16 @@ TEST_F(BmpWriterTest, FailedWriteKeepsThePreviousFile) {
 
   // The disk fills after 1.5 MiB: the first chunk goes out, the second fails.
   std::size_t budget = 3u << 19;
-  const WriteSeam seam([&budget](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (budget == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const std::size_t n = std::min(size, budget);
-    budget -= n;
-    return ::write(fd, data, n);
-  });
+  const WriteSeam seam(
+      [&budget](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+        if (budget == 0) {
+          errno = ENOSPC;
+          return -1;
+        }
+        const std::size_t n = std::min(size, budget);
+        budget -= n;
+        return SystemWrite(fd, data, n, offset);
+      });
   try {
     strip.SaveToFile(target_);
     FAIL() << "no exception";
@@ -299,14 +300,21 @@ TEST_F(BmpWriterTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"emotion_glyph.bmp"});
 }
 
+// One chunk goes out in order; many chunks go out in two halves at their
+// places in the file. Either way a short write goes on where it stopped.
 TEST_F(BmpWriterTest, ShortWritesAreContinued) {
-  TBitmap strip;
-  Fill(strip, 5, 3, [](int x, int y) { return Pixel{std::uint8_t(x), std::uint8_t(y), 1, 2}; });
-  const WriteSeam seam([](int fd, const void* data, std::size_t size) -> ssize_t {
-    return ::write(fd, data, std::min<std::size_t>(size, 7));
-  });
-  strip.SaveToFile(target_);
-  EXPECT_EQ(testing::ReadFile(target_), Streamed(strip));
+  for (const auto& [w, h] : {std::pair{5, 3}, std::pair{1000, 500}}) {
+    TBitmap strip;
+    Fill(strip, w, h, [](int x, int y) {
+      return Pixel{std::uint8_t(x), std::uint8_t(y), 1, std::uint8_t(x + y)};
+    });
+    strip.SetAlphaFormat(afDefined);
+    const WriteSeam seam([](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+      return SystemWrite(fd, data, std::min<std::size_t>(size, 4093), offset);
+    });
+    strip.SaveToFile(target_);
+    EXPECT_EQ(testing::ReadFile(target_), Streamed(strip)) << w << " x " << h;
+  }
 }
 
 // A stream that takes `limit` bytes and then fails, as a full disk would.

@@ -119,7 +119,7 @@ TEST_P(WriteFaultTest, KeepsThePreviousFileAndTheStrip) {
   std::size_t budget = fault.written_before;
   int calls = 0;
   {
-    const WriteSeam seam([&](int fd, const void* data, std::size_t size) -> ssize_t {
+    const WriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
       ++calls;
       if (budget == 0) {
         errno = fault.error_code;
@@ -127,7 +127,7 @@ TEST_P(WriteFaultTest, KeepsThePreviousFileAndTheStrip) {
       }
       const std::size_t n = std::min({size, budget, fault.largest_write});
       budget -= n;
-      return ::write(fd, data, n);
+      return SystemWrite(fd, data, n, offset);
     });
     try {
       strip.SaveToFile(target_);
@@ -169,7 +169,7 @@ TEST_F(HostileSaveTest, DirectoryTargetIsRefusedBeforeAnythingIsConverted) {
   ComposeStrip(strip, 0);
   const Bytes pixels = Pixels(strip);
   int calls = 0;
-  const WriteSeam seam([&calls](int, const void*, std::size_t size) -> ssize_t {
+  const WriteSeam seam([&calls](int, const void*, std::size_t size, off_t) -> ssize_t {
     ++calls;
     return static_cast<ssize_t>(size);
   });

@@ -254,9 +254,9 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
   }
 }
 
-// A strip of many chunks is converted on a second thread while the first
-// writes; a write failing part-way must still raise, stop that thread and
-// leave no file behind.
+// A strip of many chunks is converted and written in two halves at once; a
+// disk that fills after the first write must raise, stop both halves at
+// their next write and leave no file behind.
 TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
   const fs::path dir = fs::temp_directory_path() / "identity_test_save";
   fs::create_directories(dir);
@@ -265,16 +265,19 @@ TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
   strip.SetAlphaFormat(afDefined);
   strip.SetSize(1024, 1024);  // 4 MiB: many chunks
   int writes = 0;
-  SetWriteFunctionForTesting([&writes](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (++writes == 2) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return ::write(fd, data, size);
-  });
+  SetWriteFunctionForTesting(
+      [&writes](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+        if (++writes >= 2) {
+          errno = ENOSPC;
+          return -1;
+        }
+        return SystemWrite(fd, data, size, offset);
+      });
   EXPECT_THROW(strip.SaveToFile(out), EWriteError);
   SetWriteFunctionForTesting({});
-  EXPECT_EQ(writes, 2);
+  // The one write that went through and one failed write a half.
+  EXPECT_GE(writes, 2);
+  EXPECT_LE(writes, 3);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
