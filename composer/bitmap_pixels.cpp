@@ -214,9 +214,8 @@ struct TCopyPlan {
 };
 
 // Destination rows y_begin … y_end − 1, block by block.
-void CopyRowRange(const TCopyPlan& plan, int y_begin, int y_end) {
+void CopyRowRange(const TCopyPlan& plan, const TRowBlockReader& read, int y_begin, int y_end) {
   const TSourceFormat& f = plan.source.format;
-  const TRowBlockReader read = plan.source.make_reader();
   const std::size_t stride = plan.source.stride;
   const std::size_t row_bytes = static_cast<std::size_t>(plan.count) * 4;
   std::int32_t previous_sy = -1;
@@ -311,17 +310,24 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TCop
       static_cast<std::int64_t>(kBlockBytes / std::max<std::size_t>(source.stride, 1)), 1,
       kMaxBlockRows / 2);
   plan.block_rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, source_rows * dh / sh));
+  // Source rows one block can span: its sampled rows, and one more where a
+  // block starts part-way into a row.
+  const auto reader_rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      (std::int64_t{plan.block_rows} * sh + dh - 1) / dh + 1, 1, kMaxBlockRows));
 
   // Two threads where the copy is large: each faults in its own half of the
   // destination and converts it, which pays on two cores.
   const int rows = y1 - y0;
   const bool parallel = std::int64_t{plan.count} * rows >= kParallelPixels && SecondCoreAvailable();
+  const TRowBlockReader read = source.make_reader(reader_rows);
   if (!parallel) {
-    CopyRowRange(plan, y0, y1);
+    CopyRowRange(plan, read, y0, y1);
     return;
   }
+  const TRowBlockReader other_read = source.make_reader(reader_rows);
   const int middle = y0 + rows / 2;
-  RunSideBySide([&] { CopyRowRange(plan, y0, middle); }, [&] { CopyRowRange(plan, middle, y1); });
+  RunSideBySide([&] { CopyRowRange(plan, read, y0, middle); },
+                [&] { CopyRowRange(plan, other_read, middle, y1); });
 }
 
 TCopySource ImageCopySource(const TImageData& image) {
@@ -330,7 +336,7 @@ TCopySource ImageCopySource(const TImageData& image) {
   from.width = image.width;
   from.height = image.height;
   from.stride = image.stride;
-  from.make_reader = [&image]() -> TRowBlockReader {
+  from.make_reader = [&image](std::int32_t) -> TRowBlockReader {
     return [&image](std::int32_t first, std::int32_t) { return image.Row(first); };
   };
   return from;

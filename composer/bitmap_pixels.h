@@ -65,7 +65,10 @@ struct TCopySource {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::size_t stride = 0;
-  std::function<TRowBlockReader()> make_reader;
+  // A reader for blocks of at most `block_rows` rows (a hint: more still
+  // works). Every reader is made on the thread that starts the copy, before
+  // the copy splits, so that memory it needs is set up there.
+  std::function<TRowBlockReader(std::int32_t block_rows)> make_reader;
 };
 
 // An image in memory as a source of rows.

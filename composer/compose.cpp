@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "bitmap_pixels.h"
@@ -64,18 +64,30 @@ class TStripCells {
 // One cell from an uncompressed file, its rows read straight into small
 // blocks and converted as they are copied: no image of the source is held.
 // A block of file rows for each of the copy's threads, kept from cell to
-// cell so their pages are touched once.
+// cell so their pages are touched once, and left unfilled: every byte is
+// read into before it is used.
+class TRowBlock {
+ public:
+  std::uint8_t* Reserve(std::size_t bytes) {
+    if (bytes > size_) {
+      bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+      size_ = bytes;
+    }
+    return bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 class TRowBlocks {
  public:
-  std::vector<std::uint8_t>& Take() {
-    const std::lock_guard lock(mutex_);
-    return blocks_[next_++ % blocks_.size()];
-  }
+  TRowBlock& Take() { return blocks_[next_++ % blocks_.size()]; }
   void StartCell() { next_ = 0; }
 
  private:
-  std::mutex mutex_;
-  std::array<std::vector<std::uint8_t>, 2> blocks_;
+  std::array<TRowBlock, 2> blocks_;
   std::size_t next_ = 0;
 };
 
@@ -92,13 +104,17 @@ void CopyFromFile(const TBmpFile& file, bool premultiply, const TCopyTarget& tar
   source.width = facts.width;
   source.height = facts.height;
   source.stride = facts.stride;
-  source.make_reader = [&file, &facts, &blocks]() -> TRowBlockReader {
-    std::vector<std::uint8_t>& block = blocks.Take();
+  // Each reader's block is made ready here, on the thread that starts the
+  // copy: growing it inside one half mapped memory while the other half's
+  // page faults waited for the process's memory map.
+  source.make_reader = [&file, &facts, &blocks](std::int32_t block_rows) -> TRowBlockReader {
+    TRowBlock& block = blocks.Take();
+    block.Reserve(static_cast<std::size_t>(block_rows) * facts.stride);
     return [&file, &facts, &block](std::int32_t first, std::int32_t last) {
       const std::int32_t rows = last - first + 1;
-      block.resize(std::max(block.size(), static_cast<std::size_t>(rows) * facts.stride));
-      file.ReadImageRows(first, rows, block.data());
-      return static_cast<const std::uint8_t*>(block.data());
+      std::uint8_t* into = block.Reserve(static_cast<std::size_t>(rows) * facts.stride);
+      file.ReadImageRows(first, rows, into);
+      return static_cast<const std::uint8_t*>(into);
     };
   };
   StretchCopyRows(target, cell, source, Rect(0, 0, facts.width, facts.height));
