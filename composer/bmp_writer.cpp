@@ -151,26 +151,31 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     return;
   }
 
-  // Two threads, each converting and writing its own half of the chunks at
-  // their places in the file: the system takes one write at a time, and each
-  // thread converts while the other writes. Handing chunks from one thread
-  // to the other cost a wake-up a chunk, about as much as writing it.
+  // Two threads, each taking the next chunk still to do, converting it and
+  // writing it at its place in the file: the system takes one write at a
+  // time, and each thread converts while the other writes. Handing chunks
+  // from a converting thread to a writing one cost a wake-up a chunk, about
+  // as much as writing it; fixed halves left one thread working alone at the
+  // end for a third of the save.
+  std::atomic<std::int32_t> next{0};
   std::atomic<bool> failed{false};
-  const auto write_chunks = [&](std::int32_t first, std::int32_t last) {
-    std::vector<std::uint8_t> chunk(capacity);
+  const auto write_chunks = [&](std::uint8_t* chunk) {
     try {
-      for (std::int32_t j = first; j < last && !failed.load(); ++j) {
+      for (std::int32_t j = next++; j < chunks && !failed.load(); j = next++) {
         const std::uint64_t offset =
             j == 0 ? 0 : kHeaderBytes + std::uint64_t{row_bytes} * rows_per_chunk * j;
-        sink.write_at(offset, fill(j, chunk.data()));
+        sink.write_at(offset, fill(j, chunk));
       }
     } catch (...) {
-      failed.store(true);  // the other half stops at its next chunk
+      failed.store(true);  // the other thread stops before its next chunk
       throw;
     }
   };
-  const std::int32_t middle = chunks / 2;
-  RunSideBySide([&] { write_chunks(0, middle); }, [&] { write_chunks(middle, chunks); });
+  // Both chunks are made here: mapping memory inside the split would make
+  // the other thread wait for the process's memory map.
+  std::vector<std::uint8_t> chunk(capacity);
+  std::vector<std::uint8_t> other_chunk(capacity);
+  RunSideBySide([&] { write_chunks(chunk.data()); }, [&] { write_chunks(other_chunk.data()); });
 }
 
 }  // namespace
