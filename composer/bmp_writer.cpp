@@ -26,8 +26,9 @@ namespace {
 // Small enough that saving never holds a second copy of a big strip, that a
 // chunk stays in the cache between its conversion and its write, and that
 // the chunks' fresh pages cost little beside a small strip; 1 MiB chunks
-// made a 16 MiB strip's whole run 15 % slower.
+// made a 16 MiB strip's whole run 15 % slower. A whole number of pages.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+static_assert(kChunkBytes % 65536 == 0);
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
 using TBytes = std::span<const std::uint8_t>;
@@ -104,11 +105,6 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
       Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
               static_cast<std::uint32_t>(image_bytes));
   const std::int32_t height = source->height;
-  const std::int32_t rows_per_chunk =
-      static_cast<std::int32_t>(std::clamp<std::size_t>(kChunkBytes / row_bytes, 1, height));
-  const std::int32_t chunks = (height + rows_per_chunk - 1) / rows_per_chunk;
-  const std::size_t capacity = kHeaderBytes + static_cast<std::size_t>(rows_per_chunk) * row_bytes;
-
   // Nothing to convert: the strip's own rows go to the file, bottom up,
   // without a copy through a chunk.
   if (!unpremultiply) {
@@ -125,26 +121,50 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     return;
   }
 
-  // Chunk j: the headers first for j = 0, then file rows from the bottom up,
-  // each un-premultiplied from the strip's row into the chunk in one pass,
-  // so the strip's own pixels stay as the previews hold them.
-  const auto fill = [&](std::int32_t j, std::uint8_t* chunk) {
-    std::size_t used = 0;
-    if (j == 0) {
-      std::memcpy(chunk, headers.data(), headers.size());
-      used = headers.size();
+  // Chunk j is the file's bytes j·C … (j + 1)·C − 1, so that every write but
+  // the last covers whole pages of the file (writes ending part-way into a
+  // page made the system's side of the save 17 % slower, and two threads
+  // shared those pages). Its pixels are un-premultiplied from the strip's
+  // rows straight into it, so the strip's own pixels stay as the previews
+  // hold them; a pixel cut by the chunk's start or end is converted whole,
+  // its other bytes going to room kept on either side.
+  const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
+  const auto chunks = static_cast<std::int64_t>((file_bytes + kChunkBytes - 1) / kChunkBytes);
+  constexpr std::size_t kRoom = 4;
+  const std::size_t capacity =
+      kRoom + static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, file_bytes)) + kRoom;
+  const auto width = static_cast<std::uint64_t>(source->width);
+  const auto fill = [&](std::int64_t j, std::uint8_t* buffer) {
+    const std::uint64_t begin = static_cast<std::uint64_t>(j) * kChunkBytes;
+    const std::uint64_t end = std::min(begin + kChunkBytes, file_bytes);
+    std::uint8_t* chunk = buffer + kRoom;
+    if (begin < kHeaderBytes) {
+      std::memcpy(chunk, headers.data() + begin,
+                  std::min<std::uint64_t>(end, kHeaderBytes) - begin);
     }
-    const std::int32_t end = std::min(height, (j + 1) * rows_per_chunk);
-    for (std::int32_t row = j * rows_per_chunk; row < end; ++row, used += row_bytes) {
-      std::uint8_t* out = chunk + used;
-      UnpremultiplyRow(source->Row(height - 1 - row), out, static_cast<std::size_t>(source->width));
+    const std::uint64_t pixels_begin = std::max<std::uint64_t>(begin, kHeaderBytes);
+    if (pixels_begin < end) {
+      // Pixel p of the file, rows bottom up, starts at byte 54 + 4·p.
+      std::uint64_t p = (pixels_begin - kHeaderBytes) / 4;
+      const std::uint64_t p_end = (end - kHeaderBytes + 3) / 4;
+      std::uint8_t* out = chunk + (pixels_begin - begin) - (pixels_begin - kHeaderBytes) % 4;
+      while (p < p_end) {
+        const std::uint64_t row = p / width;
+        const std::uint64_t column = p % width;
+        const std::uint64_t n = std::min(width - column, p_end - p);
+        UnpremultiplyRow(
+            source->Row(static_cast<int>(height - 1 - static_cast<std::int64_t>(row))) + column * 4,
+            out, static_cast<std::size_t>(n));
+        out += n * 4;
+        p += n;
+      }
     }
-    return std::span<const std::uint8_t>(chunk, used);
+    return std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(end - begin));
   };
 
   if (chunks == 1 || !sink.write_at || !SecondCoreAvailable()) {
     std::vector<std::uint8_t> chunk(capacity);
-    for (std::int32_t j = 0; j < chunks; ++j) {
+    for (std::int64_t j = 0; j < chunks; ++j) {
       const TBytes bytes = fill(j, chunk.data());
       sink.append(std::span(&bytes, 1));
     }
@@ -157,14 +177,12 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   // from a converting thread to a writing one cost a wake-up a chunk, about
   // as much as writing it; fixed halves left one thread working alone at the
   // end for a third of the save.
-  std::atomic<std::int32_t> next{0};
+  std::atomic<std::int64_t> next{0};
   std::atomic<bool> failed{false};
   const auto write_chunks = [&](std::uint8_t* chunk) {
     try {
-      for (std::int32_t j = next++; j < chunks && !failed.load(); j = next++) {
-        const std::uint64_t offset =
-            j == 0 ? 0 : kHeaderBytes + std::uint64_t{row_bytes} * rows_per_chunk * j;
-        sink.write_at(offset, fill(j, chunk));
+      for (std::int64_t j = next++; j < chunks && !failed.load(); j = next++) {
+        sink.write_at(static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, chunk));
       }
     } catch (...) {
       failed.store(true);  // the other thread stops before its next chunk

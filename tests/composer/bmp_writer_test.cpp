@@ -22,6 +22,7 @@
 #include "bmp_builder.h"
 #include "bmp_writer.h"
 #include "errors.h"
+#include "pixel_ops.h"
 #include "string_table.h"
 #include "tbitmap.h"
 
@@ -137,20 +138,28 @@ TEST_F(BmpWriterTest, UnpremultipliesACopyWhenAlphaIsDefined) {
   }
 }
 
+// Chunks are cut at fixed places in the file, so rows and pixels straddle
+// them; every pixel must still land at its place, un-premultiplied.
 TEST_F(BmpWriterTest, StreamsStripsLargerThanOneChunk) {
+  constexpr int kW = 701;
+  constexpr int kH = 500;
   TBitmap strip;
-  strip.SetAlphaFormat(afDefined);
-  Fill(strip, 700, 500, [](int x, int y) {
-    return Pixel{std::uint8_t(x * 7 + y), std::uint8_t(y * 3), std::uint8_t(x ^ y), 255};
+  Fill(strip, kW, kH, [](int x, int y) {
+    return Pixel{std::uint8_t(x * 7 + y), std::uint8_t(y * 3), std::uint8_t(x ^ y),
+                 std::uint8_t(x + 3 * y)};
   });
+  strip.SetAlphaFormat(afDefined);  // premultiplies what Fill stored
   strip.SaveToFile(target_);
   const Bytes file = testing::ReadFile(target_);
-  ASSERT_EQ(file.size(), 54u + 700u * 500u * 4u);
+  ASSERT_EQ(file.size(), 54u + std::size_t{kW} * kH * 4);
   EXPECT_EQ(testing::U32At(file, 2), file.size());
-  for (int y = 0; y < 500; ++y) {
-    ASSERT_EQ(std::memcmp(file.data() + 54 + std::size_t(499 - y) * 2800, strip.ScanLine(y), 2800),
-              0)
-        << "row " << y;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const std::uint8_t* held = std::as_const(strip).ScanLine(y) + x * 4;
+      const Pixel want = {Unpremultiply(held[0], held[3]), Unpremultiply(held[1], held[3]),
+                          Unpremultiply(held[2], held[3]), held[3]};
+      ASSERT_EQ(FilePixel(file, kW, kH, x, y), want) << "pixel " << x << ", " << y;
+    }
   }
 }
 
