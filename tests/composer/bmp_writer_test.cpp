@@ -309,7 +309,7 @@ TEST_F(BmpWriterTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"emotion_glyph.bmp"});
 }
 
-// One chunk goes out in order; many chunks go out in two halves at their
+// One chunk goes out in order; many chunks go out from two threads at their
 // places in the file. Either way a short write goes on where it stopped.
 TEST_F(BmpWriterTest, ShortWritesAreContinued) {
   for (const auto& [w, h] : {std::pair{5, 3}, std::pair{1000, 500}}) {

@@ -254,8 +254,8 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
   }
 }
 
-// A strip of many chunks is converted and written in two halves at once; a
-// disk that fills after the first write must raise, stop both halves at
+// A strip of many chunks is converted and written by two threads at once; a
+// disk that fills after the first write must raise, stop both threads at
 // their next write and leave no file behind.
 TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
   const fs::path dir = fs::temp_directory_path() / "identity_test_save";
@@ -275,7 +275,7 @@ TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
       });
   EXPECT_THROW(strip.SaveToFile(out), EWriteError);
   SetWriteFunctionForTesting({});
-  // The one write that went through and one failed write a half.
+  // The one write that went through and one failed write a thread.
   EXPECT_GE(writes, 2);
   EXPECT_LE(writes, 3);
   EXPECT_FALSE(fs::exists(out));
