@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pixel_ops.h"
+#include "pixel_runs.h"
 
 namespace glyphstrip {
 namespace {
@@ -32,36 +33,6 @@ std::uint32_t Word(const std::uint8_t* p) {
   return v;
 }
 
-// Pixel i: colour i & 0xFF, its complement and (i * 7) & 0xFF over alpha
-// i >> 8, so every (colour, alpha) pair appears in every channel.
-std::vector<std::uint8_t> EveryPair() {
-  std::vector<std::uint8_t> bytes(256 * 256 * 4);
-  for (std::uint32_t i = 0; i < 256 * 256; ++i) {
-    bytes[i * 4 + 0] = static_cast<std::uint8_t>(i);
-    bytes[i * 4 + 1] = static_cast<std::uint8_t>(~i);
-    bytes[i * 4 + 2] = static_cast<std::uint8_t>(i * 7);
-    bytes[i * 4 + 3] = static_cast<std::uint8_t>(i >> 8);
-  }
-  return bytes;
-}
-
-// Blocks of eight, each opaque or clear but for one pixel of another alpha.
-std::vector<std::uint8_t> OddPixelBlocks() {
-  std::vector<std::uint8_t> bytes;
-  for (const std::uint8_t base : {std::uint8_t{255}, std::uint8_t{0}}) {
-    for (const std::uint8_t odd : {std::uint8_t{1}, std::uint8_t{128}, std::uint8_t{254}}) {
-      for (int lane = 0; lane < 8; ++lane) {
-        for (int p = 0; p < 8; ++p) {
-          const auto c = static_cast<std::uint8_t>(40 + 25 * p);
-          bytes.insert(bytes.end(),
-                       {c, static_cast<std::uint8_t>(c / 2), 9, p == lane ? odd : base});
-        }
-      }
-    }
-  }
-  return bytes;
-}
-
 void ExpectFormula(const std::vector<std::uint8_t>& in, const std::vector<std::uint32_t>& out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_EQ(out[i], PremultiplyBgra(Word(&in[i * 4]))) << "pixel " << i;
@@ -69,14 +40,14 @@ void ExpectFormula(const std::vector<std::uint8_t>& in, const std::vector<std::u
 }
 
 TEST_P(PremultiplyRunTest, EveryPairGivesTheFormula) {
-  const std::vector<std::uint8_t> in = EveryPair();
+  const std::vector<std::uint8_t> in = testing::EveryPairPixels();
   std::vector<std::uint32_t> out(in.size() / 4, 0xABABABABu);
   GetParam().run(in.data(), out.data(), static_cast<int>(out.size()));
   ExpectFormula(in, out);
 }
 
 TEST_P(PremultiplyRunTest, OneOddPixelInAnOpaqueOrClearBlock) {
-  const std::vector<std::uint8_t> in = OddPixelBlocks();
+  const std::vector<std::uint8_t> in = testing::OddPixelBlocks();
   std::vector<std::uint32_t> out(in.size() / 4, 0xABABABABu);
   GetParam().run(in.data(), out.data(), static_cast<int>(out.size()));
   ExpectFormula(in, out);
@@ -84,7 +55,7 @@ TEST_P(PremultiplyRunTest, OneOddPixelInAnOpaqueOrClearBlock) {
 
 // The copy gathers a row's pixels first and premultiplies them where they lie.
 TEST_P(PremultiplyRunTest, InPlace) {
-  const std::vector<std::uint8_t> in = OddPixelBlocks();
+  const std::vector<std::uint8_t> in = testing::OddPixelBlocks();
   std::vector<std::uint32_t> words(in.size() / 4);
   std::memcpy(words.data(), in.data(), in.size());
   GetParam().run(reinterpret_cast<const std::uint8_t*>(words.data()), words.data(),
@@ -93,7 +64,7 @@ TEST_P(PremultiplyRunTest, InPlace) {
 }
 
 TEST_P(PremultiplyRunTest, ShortRunsWriteExactlyTheirPixels) {
-  const std::vector<std::uint8_t> in = EveryPair();
+  const std::vector<std::uint8_t> in = testing::EveryPairPixels();
   const std::size_t first = 3 * 256 + 5;  // unaligned, with alpha 3
   for (int pixels = 0; pixels <= 17; ++pixels) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(pixels) + 1, 0xABABABABu);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixel_ops.h"
+#include "pixel_runs.h"
 
 namespace glyphstrip {
 namespace {
@@ -25,21 +26,8 @@ void PrintTo(const RowForm& form, std::ostream* os) {
 
 class UnpremultiplyRowTest : public ::testing::TestWithParam<RowForm> {};
 
-// Pixel i holds colour i & 0xFF in blue, its complement in green, and
-// (i * 7) & 0xFF in red, over alpha i >> 8: every pair appears in every channel.
-std::vector<std::uint8_t> EveryPair() {
-  std::vector<std::uint8_t> row(256 * 256 * 4);
-  for (std::uint32_t i = 0; i < 256 * 256; ++i) {
-    row[i * 4 + 0] = static_cast<std::uint8_t>(i);
-    row[i * 4 + 1] = static_cast<std::uint8_t>(~i);
-    row[i * 4 + 2] = static_cast<std::uint8_t>(i * 7);
-    row[i * 4 + 3] = static_cast<std::uint8_t>(i >> 8);
-  }
-  return row;
-}
-
 TEST_P(UnpremultiplyRowTest, EveryPairGivesTheFormula) {
-  const std::vector<std::uint8_t> in = EveryPair();
+  const std::vector<std::uint8_t> in = testing::EveryPairPixels();
   std::vector<std::uint8_t> out(in.size(), 0xAB);
   GetParam().run(in.data(), out.data(), in.size() / 4);
   for (std::size_t p = 0; p < in.size(); p += 4) {
@@ -52,7 +40,7 @@ TEST_P(UnpremultiplyRowTest, EveryPairGivesTheFormula) {
 }
 
 TEST_P(UnpremultiplyRowTest, ShortRowsWriteExactlyTheirPixels) {
-  const std::vector<std::uint8_t> in = EveryPair();
+  const std::vector<std::uint8_t> in = testing::EveryPairPixels();
   for (std::size_t pixels = 0; pixels <= 17; ++pixels) {
     const std::size_t first = 3 * 256 + 5;  // unaligned, with alpha 3
     std::vector<std::uint8_t> out(pixels * 4 + 4, 0xAB);
@@ -71,17 +59,7 @@ TEST_P(UnpremultiplyRowTest, ShortRowsWriteExactlyTheirPixels) {
 // Opaque and clear blocks of eight take a short way; one pixel of another
 // alpha anywhere in the block must send it the long way.
 TEST_P(UnpremultiplyRowTest, OneOddPixelInAnOpaqueOrClearBlock) {
-  std::vector<std::uint8_t> in;
-  for (const std::uint8_t base : {std::uint8_t{255}, std::uint8_t{0}}) {
-    for (const std::uint8_t odd : {std::uint8_t{1}, std::uint8_t{128}, std::uint8_t{254}}) {
-      for (int lane = 0; lane < 8; ++lane) {
-        for (int p = 0; p < 8; ++p) {
-          const auto c = static_cast<std::uint8_t>(40 + 25 * p);
-          in.insert(in.end(), {c, static_cast<std::uint8_t>(c / 2), 9, p == lane ? odd : base});
-        }
-      }
-    }
-  }
+  const std::vector<std::uint8_t> in = testing::OddPixelBlocks();
   std::vector<std::uint8_t> out(in.size(), 0xAB);
   GetParam().run(in.data(), out.data(), in.size() / 4);
   for (std::size_t p = 0; p < in.size(); p += 4) {
