@@ -26,12 +26,6 @@ constexpr std::uint32_t Bgra(std::uint32_t b, std::uint32_t g, std::uint32_t r, 
   return b | g << 8 | r << 16 | a << 24;
 }
 
-std::uint32_t Load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // A stored 32-bit pixel as the loaded, premultiplied image would hold it.
 std::uint32_t Read32(const TSourceFormat& f, const std::uint8_t* p) {
   std::uint32_t v = Load32(p);

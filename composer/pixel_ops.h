@@ -3,8 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace glyphstrip {
+
+// The 32-bit word of a pixel's four bytes, B in the low byte (little-endian).
+inline std::uint32_t Load32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 
 // c × A / 255, rounded to nearest.
 constexpr std::uint8_t Premultiply(std::uint32_t c, std::uint32_t a) {

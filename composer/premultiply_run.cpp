@@ -12,12 +12,6 @@
 namespace glyphstrip {
 namespace {
 
-std::uint32_t Load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 #define GLYPHSTRIP_PREMULTIPLY_AVX2 1
 

@@ -27,15 +27,9 @@ void PrintTo(const RunForm& form, std::ostream* os) {
 
 class PremultiplyRunTest : public ::testing::TestWithParam<RunForm> {};
 
-std::uint32_t Word(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 void ExpectFormula(const std::vector<std::uint8_t>& in, const std::vector<std::uint32_t>& out) {
   for (std::size_t i = 0; i < out.size(); ++i) {
-    ASSERT_EQ(out[i], PremultiplyBgra(Word(&in[i * 4]))) << "pixel " << i;
+    ASSERT_EQ(out[i], PremultiplyBgra(Load32(&in[i * 4]))) << "pixel " << i;
   }
 }
 
@@ -70,7 +64,7 @@ TEST_P(PremultiplyRunTest, ShortRunsWriteExactlyTheirPixels) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(pixels) + 1, 0xABABABABu);
     GetParam().run(in.data() + first * 4, out.data(), pixels);
     for (int i = 0; i < pixels; ++i) {
-      ASSERT_EQ(out[static_cast<std::size_t>(i)], PremultiplyBgra(Word(&in[(first + i) * 4])));
+      ASSERT_EQ(out[static_cast<std::size_t>(i)], PremultiplyBgra(Load32(&in[(first + i) * 4])));
     }
     ASSERT_EQ(out.back(), 0xABABABABu) << pixels << " pixels wrote past the run";
   }
