@@ -28,19 +28,6 @@ void Check(int rc, const char* what) {
 
 }  // namespace
 
-TScratchDir::TScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "glyphstrip-cli-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-  }
-  path_ = std::filesystem::canonical(pattern);
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   const std::filesystem::path& stdout_file) {
   // The captured streams go to files outside `cwd`, so that tests see only

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace glyphstrip::testing {
 
 struct TCliResult {
@@ -17,22 +19,5 @@ struct TCliResult {
 // output goes to `stdout_file` instead of being captured when one is given.
 TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   const std::filesystem::path& stdout_file = {});
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of its scope. Its path is canonical, so that
-// it matches the full paths the program reports.
-class TScratchDir {
- public:
-  TScratchDir();
-  ~TScratchDir();
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace glyphstrip::testing

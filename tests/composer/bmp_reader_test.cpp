@@ -17,6 +17,7 @@
 
 #include "bmp_builder.h"
 #include "errors.h"
+#include "scratch_dir.h"
 #include "string_table.h"
 
 namespace glyphstrip {
@@ -603,13 +604,6 @@ TEST(BmpReader, ImplausiblePixelOffsetIsIgnored) {
 
 class BmpFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = ::testing::TempDir() + "bmp_file_XXXXXX";
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static void ExpectOpenError(const std::string& name, const std::string& full_path,
                               int error_code) {
     try {
@@ -621,7 +615,8 @@ class BmpFileTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
+  testing::TScratchDir scratch_;
+  const std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(BmpFileTest, ReadsTheFileWhole) {

@@ -23,8 +23,10 @@
 #include "bmp_writer.h"
 #include "errors.h"
 #include "pixel_ops.h"
+#include "scratch_dir.h"
 #include "string_table.h"
 #include "tbitmap.h"
+#include "write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -56,32 +58,19 @@ Pixel FilePixel(const Bytes& file, int w, int h, int x, int y) {
   return {file.at(at), file.at(at + 1), file.at(at + 2), file.at(at + 3)};
 }
 
-class WriteSeam {
- public:
-  explicit WriteSeam(TWriteFunction f) { SetWriteFunctionForTesting(std::move(f)); }
-  ~WriteSeam() { SetWriteFunctionForTesting({}); }
-};
-
 class BmpWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bmp_writer_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    target_ = (dir_ / "emotion_glyph.bmp").string();
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  // Tests make the directory read-only; it must be writable to be removed.
+  void TearDown() override { fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     return names;
   }
 
-  fs::path dir_;
-  std::string target_;
+  testing::TScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
+  const std::string target_ = (dir_ / "emotion_glyph.bmp").string();
 };
 
 TEST_F(BmpWriterTest, WritesHeadersAndRowsBottomUp) {
@@ -289,7 +278,7 @@ TEST_F(BmpWriterTest, FailedWriteKeepsThePreviousFile) {
 
   // The disk fills after 1.5 MiB: the first chunk goes out, the second fails.
   std::size_t budget = 3u << 19;
-  const WriteSeam seam(
+  const testing::TWriteSeam seam(
       [&budget](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
         if (budget == 0) {
           errno = ENOSPC;
@@ -318,9 +307,10 @@ TEST_F(BmpWriterTest, ShortWritesAreContinued) {
       return Pixel{std::uint8_t(x), std::uint8_t(y), 1, std::uint8_t(x + y)};
     });
     strip.SetAlphaFormat(afDefined);
-    const WriteSeam seam([](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-      return SystemWrite(fd, data, std::min<std::size_t>(size, 4093), offset);
-    });
+    const testing::TWriteSeam seam(
+        [](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+          return SystemWrite(fd, data, std::min<std::size_t>(size, 4093), offset);
+        });
     strip.SaveToFile(target_);
     EXPECT_EQ(testing::ReadFile(target_), Streamed(strip)) << w << " x " << h;
   }

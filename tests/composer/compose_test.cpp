@@ -13,6 +13,7 @@
 #include "bmp_builder.h"
 #include "compose.h"
 #include "errors.h"
+#include "scratch_dir.h"
 #include "string_table.h"
 
 namespace glyphstrip {
@@ -59,13 +60,6 @@ Pixel PixelAt(const TBitmap& b, int x, int y) {
 
 class ComposeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "compose_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Put(int index, const Bytes& bytes) {
     const std::string path = (dir_ / ("source" + std::to_string(index) + ".bmp")).string();
     testing::WriteFile(path, bytes);
@@ -88,7 +82,8 @@ class ComposeTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  testing::TScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
 };
 
 struct SourceSpec {

@@ -20,8 +20,10 @@
 #include "bmp_builder.h"
 #include "compose.h"
 #include "errors.h"
+#include "scratch_dir.h"
 #include "string_table.h"
 #include "tbitmap.h"
+#include "write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -60,20 +62,9 @@ Bytes Pixels(const TBitmap& strip) {
   return Bytes(image.pixels.data(), image.pixels.data() + image.pixels.size());
 }
 
-class WriteSeam {
- public:
-  explicit WriteSeam(TWriteFunction f) { SetWriteFunctionForTesting(std::move(f)); }
-  ~WriteSeam() { SetWriteFunctionForTesting({}); }
-  WriteSeam(const WriteSeam&) = delete;
-  WriteSeam& operator=(const WriteSeam&) = delete;
-};
-
 class HostileSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/glyphstrip-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     target_ = (dir_ / kGlyphFileName).string();
     // The previous press's strip, in another colour.
     TBitmap previous;
@@ -82,7 +73,6 @@ class HostileSaveTest : public ::testing::Test {
     previous_ = testing::ReadFile(target_);
     ASSERT_EQ(previous_.size(), kFileBytes);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -92,7 +82,8 @@ class HostileSaveTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testing::TScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
   std::string target_;
   Bytes previous_;
 };
@@ -119,16 +110,17 @@ TEST_P(WriteFaultTest, KeepsThePreviousFileAndTheStrip) {
   std::size_t budget = fault.written_before;
   int calls = 0;
   {
-    const WriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-      ++calls;
-      if (budget == 0) {
-        errno = fault.error_code;
-        return fault.error_code == 0 ? 0 : -1;
-      }
-      const std::size_t n = std::min({size, budget, fault.largest_write});
-      budget -= n;
-      return SystemWrite(fd, data, n, offset);
-    });
+    const testing::TWriteSeam seam(
+        [&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+          ++calls;
+          if (budget == 0) {
+            errno = fault.error_code;
+            return fault.error_code == 0 ? 0 : -1;
+          }
+          const std::size_t n = std::min({size, budget, fault.largest_write});
+          budget -= n;
+          return SystemWrite(fd, data, n, offset);
+        });
     try {
       strip.SaveToFile(target_);
       FAIL() << "no exception";
@@ -169,7 +161,7 @@ TEST_F(HostileSaveTest, DirectoryTargetIsRefusedBeforeAnythingIsConverted) {
   ComposeStrip(strip, 0);
   const Bytes pixels = Pixels(strip);
   int calls = 0;
-  const WriteSeam seam([&calls](int, const void*, std::size_t size, off_t) -> ssize_t {
+  const testing::TWriteSeam seam([&calls](int, const void*, std::size_t size, off_t) -> ssize_t {
     ++calls;
     return static_cast<ssize_t>(size);
   });

@@ -23,8 +23,10 @@
 #include "compose.h"
 #include "errors.h"
 #include "pixel_ops.h"
+#include "scratch_dir.h"
 #include "tbitmap.h"
 #include "tstringlist.h"
+#include "write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -142,14 +144,8 @@ const TIdentityCase kCases[] = {
 
 class IdentityTest : public ::testing::TestWithParam<TIdentityCase> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "identity_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  testing::TScratchDir scratch_;
+  const fs::path& dir_ = scratch_.Path();
 };
 
 TEST_P(IdentityTest, StripFileMatchesThePlainComposer) {
@@ -258,29 +254,29 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
 // disk that fills after the first write must raise, stop both threads at
 // their next write and leave no file behind.
 TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
-  const fs::path dir = fs::temp_directory_path() / "identity_test_save";
-  fs::create_directories(dir);
+  const testing::TScratchDir scratch;
+  const fs::path& dir = scratch.Path();
   const std::string out = dir / kGlyphFileName;
   TBitmap strip;
   strip.SetAlphaFormat(afDefined);
   strip.SetSize(1024, 1024);  // 4 MiB: many chunks
   int writes = 0;
-  SetWriteFunctionForTesting(
-      [&writes](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-        if (++writes >= 2) {
-          errno = ENOSPC;
-          return -1;
-        }
-        return SystemWrite(fd, data, size, offset);
-      });
-  EXPECT_THROW(strip.SaveToFile(out), EWriteError);
-  SetWriteFunctionForTesting({});
+  {
+    const testing::TWriteSeam seam(
+        [&writes](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+          if (++writes >= 2) {
+            errno = ENOSPC;
+            return -1;
+          }
+          return SystemWrite(fd, data, size, offset);
+        });
+    EXPECT_THROW(strip.SaveToFile(out), EWriteError);
+  }
   // The one write that went through and one failed write a thread.
   EXPECT_GE(writes, 2);
   EXPECT_LE(writes, 3);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(fs::is_empty(dir));
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, IdentityTest, ::testing::ValuesIn(kCases),

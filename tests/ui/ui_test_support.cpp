@@ -38,16 +38,11 @@ void TBoxCloser::Poll() {
 }
 
 TScratchDirectory::TScratchDirectory() : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "glyphstrip-ui.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-  std::filesystem::current_path(path_);
+  std::filesystem::current_path(dir_.Path());
 }
 
 TScratchDirectory::~TScratchDirectory() {
   std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace glyphstrip::testing

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace glyphstrip::testing {
 
 struct TShownBox {
@@ -41,11 +43,11 @@ class TScratchDirectory {
  public:
   TScratchDirectory();
   ~TScratchDirectory();
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return dir_.Path(); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path path_;
+  TScratchDir dir_;
 };
 
 }  // namespace glyphstrip::testing
