@@ -13,9 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "source_images.h"
+#include "testing/source_images.h"
 
 namespace glyphstrip::bench {
+
+using namespace testkit;
 
 inline constexpr std::int32_t kSizes[] = {64, 1024, 4096};
 

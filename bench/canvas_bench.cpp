@@ -3,10 +3,10 @@
 // 32-bit source is afDefined, so its copy carries premultiplied colour.
 #include <cstring>
 
-#include "bench_support.h"
-#include "bitmap_pixels.h"
-#include "pixel_ops.h"
-#include "tbitmap.h"
+#include "bench/bench_support.h"
+#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_ops.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

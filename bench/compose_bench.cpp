@@ -2,12 +2,12 @@
 // strip's SaveToFile: the two halves of one press of the button.
 #include <filesystem>
 
-#include "bench_support.h"
-#include "bitmap_pixels.h"
-#include "compose.h"
-#include "pixel_ops.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "bench/bench_support.h"
+#include "composer/base/tstringlist.h"
+#include "composer/compose.h"
+#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_ops.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bench_support.h"
-#include "bitmap_pixels.h"
-#include "tbitmap.h"
+#include "bench/bench_support.h"
+#include "composer/image/bitmap_pixels.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

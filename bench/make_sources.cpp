@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
-#include "source_images.h"
+#include "testing/source_images.h"
 
 int main(int argc, char** argv) {
-  using namespace glyphstrip::bench;
+  using namespace glyphstrip::testkit;
   if (argc != 4) {
     std::cerr << "usage: glyphstrip-bench-sources DIR S KIND\n";
     return 2;

@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "errors.h"
-#include "tbitmap.h"
+#include "composer/base/errors.h"
+#include "composer/image/tbitmap.h"
+#include "testing/bmp_builder.h"
 
 namespace glyphstrip {
 namespace {
 
-using testing::BmpLayout;
-using testing::Bytes;
+using testkit::BmpLayout;
+using testkit::Bytes;
 
 // Linux lets a process reset its high-water mark, so that each benchmark
 // reports its own peak rather than the largest before it.
@@ -54,7 +54,7 @@ Bytes HugeDeclaration() {
   s.height = 60000;
   s.bits_per_pixel = 32;
   s.pixels = Bytes(6, 0);
-  return testing::BuildBmp(s);
+  return testkit::BuildBmp(s);
 }
 
 void BM_RejectHugeDeclaredSize(benchmark::State& state) {
@@ -119,7 +119,7 @@ Bytes MaximalRle8(int side, bool literals) {
   for (std::uint32_t i = 0; i < 16; ++i) s.palette.push_back(0x102030u * (i + 1) & 0xFFFFFFu);
   s.colors_used = 16;
   s.pixels = std::move(stream);
-  return testing::BuildBmp(s);
+  return testkit::BuildBmp(s);
 }
 
 // The decoded pixel (x, y), y from the bottom as the stream counts it.

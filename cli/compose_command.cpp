@@ -1,8 +1,8 @@
-#include "compose_command.h"
+#include "cli/compose_command.h"
 
-#include "compose.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "composer/base/tstringlist.h"
+#include "composer/compose.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::cli {
 

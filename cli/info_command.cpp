@@ -1,13 +1,13 @@
-#include "info_command.h"
+#include "cli/info_command.h"
 
 #include <ostream>
 #include <sstream>
 
-#include "errors.h"
-#include "json.h"
-#include "pixel_format_name.h"
-#include "string_table.h"
-#include "tbitmap.h"
+#include "cli/json.h"
+#include "cli/pixel_format_name.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::cli {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "compose.h"
-#include "compose_command.h"
-#include "errors.h"
-#include "info_command.h"
-#include "string_table.h"
+#include "cli/compose_command.h"
+#include "cli/info_command.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+#include "composer/compose.h"
 
 namespace {
 

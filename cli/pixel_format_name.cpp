@@ -1,4 +1,4 @@
-#include "pixel_format_name.h"
+#include "cli/pixel_format_name.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "graphics_types.h"
+#include "composer/base/graphics_types.h"
 
 namespace glyphstrip::cli {
 

@@ -1,4 +1,4 @@
-#include "compose.h"
+#include "composer/compose.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap_pixels.h"
-#include "bmp_file.h"
-#include "errors.h"
-#include "string_table.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+#include "composer/bmp/bmp_file.h"
+#include "composer/image/bitmap_pixels.h"
 
 namespace glyphstrip {
 namespace {

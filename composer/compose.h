@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "composer/base/tstringlist.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
 

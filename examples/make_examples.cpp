@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "testing/bmp_builder.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ TShape Bar(int x0, int x1, int cy, int half_thickness) {
 }
 
 // Layers in drawing order: a later layer covers an earlier one.
-glyphstrip::testing::Bytes Render(const std::vector<TLayer>& layers) {
-  return glyphstrip::testing::Bmp32(kSize, kSize, [&](int px, int py) -> std::uint32_t {
+glyphstrip::testkit::Bytes Render(const std::vector<TLayer>& layers) {
+  return glyphstrip::testkit::Bmp32(kSize, kSize, [&](int px, int py) -> std::uint32_t {
     int covered = 0;
     int r = 0, g = 0, b = 0;
     for (int j = 0; j < kGrid; ++j) {
@@ -110,7 +110,7 @@ void AddFace(std::vector<TLayer>& layers, int cx, int cy, TRgb fill, TRgb outlin
 }
 
 // Up: a bright smiling face lit from the top left.
-glyphstrip::testing::Bytes Up() {
+glyphstrip::testkit::Bytes Up() {
   std::vector<TLayer> layers;
   AddFace(layers, kCentre, kCentre, {255, 204, 0}, {168, 112, 0});
   layers.push_back({Ellipse(kCentre - 36, kCentre - 40, 28, 20), {255, 236, 140}});
@@ -121,7 +121,7 @@ glyphstrip::testing::Bytes Up() {
 }
 
 // Disabled: grey, flat and expressionless.
-glyphstrip::testing::Bytes Disabled() {
+glyphstrip::testkit::Bytes Disabled() {
   std::vector<TLayer> layers;
   AddFace(layers, kCentre, kCentre, {192, 192, 192}, {128, 128, 128});
   layers.push_back({Ellipse(kCentre - 36, kCentre - 16, 12, 20), {128, 128, 128}});
@@ -132,7 +132,7 @@ glyphstrip::testing::Bytes Disabled() {
 
 // Clicked: pushed one pixel right and down, lit from the bottom right as a
 // pressed button is, surprised.
-glyphstrip::testing::Bytes Click() {
+glyphstrip::testkit::Bytes Click() {
   const int c = kCentre + kUnit;
   std::vector<TLayer> layers;
   AddFace(layers, c, c, {255, 160, 0}, {168, 88, 0});
@@ -144,7 +144,7 @@ glyphstrip::testing::Bytes Click() {
 }
 
 // Down: darker, eyes closed, content.
-glyphstrip::testing::Bytes Down() {
+glyphstrip::testkit::Bytes Down() {
   std::vector<TLayer> layers;
   AddFace(layers, kCentre, kCentre, {204, 148, 0}, {120, 76, 0});
   layers.push_back({Arc(kCentre - 36, kCentre - 8, 16, 26, kCentre - 10, false), {48, 28, 0}});
@@ -163,10 +163,10 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    glyphstrip::testing::WriteFile((dir / "EMOTION_1_UP.bmp").string(), Up());
-    glyphstrip::testing::WriteFile((dir / "EMOTION_2_DISABLE.bmp").string(), Disabled());
-    glyphstrip::testing::WriteFile((dir / "EMOTION_3_CLICK.bmp").string(), Click());
-    glyphstrip::testing::WriteFile((dir / "EMOTION_4_DOWN.bmp").string(), Down());
+    glyphstrip::testkit::WriteFile((dir / "EMOTION_1_UP.bmp").string(), Up());
+    glyphstrip::testkit::WriteFile((dir / "EMOTION_2_DISABLE.bmp").string(), Disabled());
+    glyphstrip::testkit::WriteFile((dir / "EMOTION_3_CLICK.bmp").string(), Click());
+    glyphstrip::testkit::WriteFile((dir / "EMOTION_4_DOWN.bmp").string(), Down());
   } catch (const std::exception& e) {
     std::cerr << "make_examples: " << e.what() << '\n';
     return 1;

@@ -25,15 +25,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bmp_read_header.h"
-#include "bmp_reader.h"
-#include "byte_reader.h"
-#include "compose.h"
-#include "errors.h"
-#include "image_data.h"
-#include "pixel_ops.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "composer/base/byte_reader.h"
+#include "composer/base/errors.h"
+#include "composer/base/tstringlist.h"
+#include "composer/bmp/bmp_read_header.h"
+#include "composer/bmp/bmp_reader.h"
+#include "composer/compose.h"
+#include "composer/image/image_data.h"
+#include "composer/image/pixel_ops.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
 namespace {

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "bmp_builder.h"
+#include "testing/bmp_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using glyphstrip::testing::BmpLayout;
-using glyphstrip::testing::BuildBmp;
-using glyphstrip::testing::Bytes;
-using glyphstrip::testing::PackRows;
+using glyphstrip::testkit::BmpLayout;
+using glyphstrip::testkit::BuildBmp;
+using glyphstrip::testkit::Bytes;
+using glyphstrip::testkit::PackRows;
 
 struct TSeed {
   std::string name;
@@ -189,12 +189,12 @@ int main(int argc, char** argv) {
     // read from a file against memory, alone or followed by filler.
     static constexpr std::uint8_t kModes[] = {0x03 | 0x0A << 2, 0x01 | 0x01 << 2, 0x40, 0x80, 0x83};
     const std::uint8_t mode = kModes[i % std::size(kModes)];
-    glyphstrip::testing::WriteFile((dir / (a.name + "+" + b.name)).string(),
+    glyphstrip::testkit::WriteFile((dir / (a.name + "+" + b.name)).string(),
                                    WithTrailer(a.bytes, b.bytes, mode));
   }
   // Each image alone, as the only source.
   for (const TSeed& a : images) {
-    glyphstrip::testing::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
   }
   std::printf("%zu seeds in %s\n", images.size() * 2, dir.c_str());
   return 0;

@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
 #include <memory>
 
-#include "compose.h"
-#include "form_reader.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "composer/base/tstringlist.h"
+#include "composer/compose.h"
+#include "composer/image/tbitmap.h"
+#include "ui/vcl/form_reader.h"
 
 namespace glyphstrip {
 

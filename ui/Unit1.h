@@ -1,10 +1,10 @@
 // The main form: the strip is composed, previewed and saved from here.
 #pragma once
 
-#include "buttons.h"
-#include "extctrls.h"
-#include "forms.h"
-#include "stdctrls.h"
+#include "ui/vcl/buttons.h"
+#include "ui/vcl/extctrls.h"
+#include "ui/vcl/forms.h"
+#include "ui/vcl/stdctrls.h"
 
 namespace glyphstrip {
 

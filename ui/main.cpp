@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "Unit1.h"
-#include "application.h"
+#include "ui/Unit1.h"
+#include "ui/vcl/application.h"
 
 int main(int argc, char* argv[]) {
   using namespace glyphstrip;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "cli_runner.h"
-#include "compose.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
+#include "composer/base/tstringlist.h"
+#include "composer/compose.h"
+#include "composer/image/tbitmap.h"
+#include "testing/bmp_builder.h"
+#include "tests/cli/cli_runner.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST_F(ComposeCliTest, FailuresPrintTheDisplayTextExitOneAndWriteNothing) {
 }
 
 }  // namespace
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

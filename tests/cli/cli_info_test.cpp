@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "cli_runner.h"
+#include "testing/bmp_builder.h"
+#include "tests/cli/cli_runner.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -195,4 +195,4 @@ TEST_F(InfoCliTest, TextLinesOnStdoutFailuresWithTheirDisplayTextOnStderr) {
 }
 
 }  // namespace
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

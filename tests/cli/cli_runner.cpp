@@ -1,4 +1,4 @@
-#include "cli_runner.h"
+#include "tests/cli/cli_runner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -69,4 +69,4 @@ TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::strin
   return result;
 }
 
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

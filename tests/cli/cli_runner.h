@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "testing/scratch_dir.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 
 struct TCliResult {
   int exit_code = -1;  // -1 when the program did not exit normally
@@ -20,4 +20,4 @@ struct TCliResult {
 TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   const std::filesystem::path& stdout_file = {});
 
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "cli_runner.h"
+#include "testing/bmp_builder.h"
+#include "tests/cli/cli_runner.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 namespace {
 
 TEST(CliUsageTest, MisuseExitsTwoWithAMessageAndNoOutputFile) {
@@ -65,4 +65,4 @@ TEST(CliUsageTest, AFailingStandardOutputIsAWriteError) {
 }
 
 }  // namespace
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "cli/json.h"
 
 namespace glyphstrip::cli {
 namespace {

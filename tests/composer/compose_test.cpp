@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "compose.h"
-#include "errors.h"
-#include "scratch_dir.h"
-#include "string_table.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+#include "composer/compose.h"
+#include "testing/bmp_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace glyphstrip {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Bytes;
+using testkit::Bytes;
 using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
 
 // Every 32-bit source pixel is B 200, G 100, R 50, alpha 128; premultiplied
@@ -35,18 +35,18 @@ enum Kind { k32, k24, kFields };
 Bytes Source(Kind kind, int w, int h) {
   switch (kind) {
     case k32:
-      return testing::Bmp32(w, h, [](int, int) { return kArgb; });
+      return testkit::Bmp32(w, h, [](int, int) { return kArgb; });
     case k24:
-      return testing::Bmp24(w, h, [](int, int) { return kArgb & 0xFFFFFF; });
+      return testkit::Bmp24(w, h, [](int, int) { return kArgb & 0xFFFFFF; });
     case kFields: {
       // The same stored bytes, read through masks with red in the low byte.
-      testing::BmpLayout s;
+      testkit::BmpLayout s;
       s.width = w;
       s.height = h;
       s.compression = 3;
       s.masks = std::array<std::uint32_t, 3>{0x000000FF, 0x0000FF00, 0x00FF0000};
-      s.pixels = testing::PackRows(w, h, 32, false, [](int, int) { return kArgb; });
-      return testing::BuildBmp(s);
+      s.pixels = testkit::PackRows(w, h, 32, false, [](int, int) { return kArgb; });
+      return testkit::BuildBmp(s);
     }
   }
   return {};
@@ -62,7 +62,7 @@ class ComposeTest : public ::testing::Test {
  protected:
   std::string Put(int index, const Bytes& bytes) {
     const std::string path = (dir_ / ("source" + std::to_string(index) + ".bmp")).string();
-    testing::WriteFile(path, bytes);
+    testkit::WriteFile(path, bytes);
     return path;
   }
 
@@ -82,7 +82,7 @@ class ComposeTest : public ::testing::Test {
     }
   }
 
-  testing::TScratchDir scratch_;
+  testkit::TScratchDir scratch_;
   const fs::path& dir_ = scratch_.Path();
 };
 
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ComposeTest, ScalesALargerSourceIntoItsCell) {
   // Pixel (x, y) of the second source has blue x and green y.
-  const Bytes big = testing::Bmp24(6, 4, [](int x, int y) { return std::uint32_t(y << 8 | x); });
+  const Bytes big = testkit::Bmp24(6, 4, [](int x, int y) { return std::uint32_t(y << 8 | x); });
   const TStringList list = Sources({Source(k24, 3, 2), big});
   TBitmap strip;
   ComposeGlyphStrip(list, strip);
@@ -201,7 +201,7 @@ TEST_F(ComposeTest, EachCompositionReadsTheFilesAsTheyAreThen) {
   ComposeGlyphStrip(list, first);
   ExpectCell(first, 1, 2, 2, kOpaque24);
 
-  Put(1, testing::Bmp24(2, 2, [](int, int) { return 0x010203u; }));
+  Put(1, testkit::Bmp24(2, 2, [](int, int) { return 0x010203u; }));
   TBitmap second;
   ComposeGlyphStrip(list, second);
   ExpectCell(second, 0, 2, 2, kOpaque24);

@@ -17,23 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "../../bench/source_images.h"
-#include "atomic_file.h"
-#include "bmp_builder.h"
-#include "compose.h"
-#include "errors.h"
-#include "pixel_ops.h"
-#include "scratch_dir.h"
-#include "tbitmap.h"
-#include "tstringlist.h"
-#include "write_seam.h"
+#include "composer/base/errors.h"
+#include "composer/base/tstringlist.h"
+#include "composer/compose.h"
+#include "composer/image/pixel_ops.h"
+#include "composer/image/tbitmap.h"
+#include "composer/io/atomic_file.h"
+#include "testing/bmp_builder.h"
+#include "testing/scratch_dir.h"
+#include "testing/source_images.h"
+#include "testing/write_seam.h"
 
 namespace glyphstrip {
 namespace {
 
 namespace fs = std::filesystem;
-using bench::TSourceKind;
-using testing::Bytes;
+using testkit::Bytes;
+using testkit::TSourceKind;
 
 using TMakeSource = std::function<Bytes(std::int32_t s, int role)>;
 
@@ -61,12 +61,12 @@ std::uint64_t StripDigest(const TBitmap& strip) {
 }
 
 TMakeSource All(TSourceKind kind) {
-  return [kind](std::int32_t s, int role) { return bench::SourceFile(kind, s, role); };
+  return [kind](std::int32_t s, int role) { return testkit::SourceFile(kind, s, role); };
 }
 
 TMakeSource Mix(std::array<TSourceKind, 4> kinds) {
   return [kinds](std::int32_t s, int role) {
-    return bench::SourceFile(kinds[static_cast<std::size_t>(role)], s, role);
+    return testkit::SourceFile(kinds[static_cast<std::size_t>(role)], s, role);
   };
 }
 
@@ -86,12 +86,12 @@ TMakeSource With(TMakeSource base, int which, TVariant variant) {
         return b;
       }
       case TVariant::kTopDown: {
-        const std::int32_t side = bench::SourceSide(s, role);
-        return testing::Bmp32(
+        const std::int32_t side = testkit::SourceSide(s, role);
+        return testkit::Bmp32(
             side, side,
             [&](int x, int y) {
-              return bench::SourceAlpha(x, y, side, side) << 24 |
-                     bench::SourceRgb(x, y, side, side, role);
+              return testkit::SourceAlpha(x, y, side, side) << 24 |
+                     testkit::SourceRgb(x, y, side, side, role);
             },
             true);
       }
@@ -144,7 +144,7 @@ const TIdentityCase kCases[] = {
 
 class IdentityTest : public ::testing::TestWithParam<TIdentityCase> {
  protected:
-  testing::TScratchDir scratch_;
+  testkit::TScratchDir scratch_;
   const fs::path& dir_ = scratch_.Path();
 };
 
@@ -152,15 +152,15 @@ TEST_P(IdentityTest, StripFileMatchesThePlainComposer) {
   const TIdentityCase& c = GetParam();
   TStringList sources;
   for (int role = 0; role < 4; ++role) {
-    const std::string path = (dir_ / bench::kBenchSourceNames[static_cast<std::size_t>(role)]);
-    testing::WriteFile(path, c.make(c.s, role));
+    const std::string path = (dir_ / testkit::kBenchSourceNames[static_cast<std::size_t>(role)]);
+    testkit::WriteFile(path, c.make(c.s, role));
     sources.Add(path);
   }
   const std::string out = dir_ / kGlyphFileName;
   TBitmap strip;
   ComposeGlyphStrip(sources, strip);
   strip.SaveToFile(out);
-  const Bytes written = testing::ReadFile(out);
+  const Bytes written = testkit::ReadFile(out);
   EXPECT_EQ(written.size(), c.size);
   EXPECT_EQ(Fnv1a(written.data(), written.size()), c.digest);
   EXPECT_EQ(StripDigest(strip), c.strip_digest);
@@ -254,7 +254,7 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
 // disk that fills after the first write must raise, stop both threads at
 // their next write and leave no file behind.
 TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
-  const testing::TScratchDir scratch;
+  const testkit::TScratchDir scratch;
   const fs::path& dir = scratch.Path();
   const std::string out = dir / kGlyphFileName;
   TBitmap strip;
@@ -262,7 +262,7 @@ TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
   strip.SetSize(1024, 1024);  // 4 MiB: many chunks
   int writes = 0;
   {
-    const testing::TWriteSeam seam(
+    const testkit::TWriteSeam seam(
         [&writes](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
           if (++writes >= 2) {
             errno = ENOSPC;

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "compose.h"
-#include "errors.h"
-#include "string_table.h"
-#include "tbitmap.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+#include "composer/compose.h"
+#include "composer/image/tbitmap.h"
+#include "testing/bmp_builder.h"
 
 namespace glyphstrip {
 namespace {
 
-using testing::BmpLayout;
-using testing::BuildBmp;
-using testing::Bytes;
-using testing::PackRows;
+using testkit::BmpLayout;
+using testkit::BuildBmp;
+using testkit::Bytes;
+using testkit::PackRows;
 using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "compose.h"
-#include "string_table.h"
+#include "composer/base/string_table.h"
+#include "composer/compose.h"
 
 int main() {
   using namespace glyphstrip;

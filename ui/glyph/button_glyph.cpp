@@ -1,6 +1,6 @@
-#include "button_glyph.h"
+#include "ui/glyph/button_glyph.h"
 
-#include "cell_pixels.h"
+#include "ui/glyph/cell_pixels.h"
 
 namespace glyphstrip {
 

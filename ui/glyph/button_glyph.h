@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "tbitmap.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
 

@@ -1,4 +1,4 @@
-#include "cell_pixels.h"
+#include "ui/glyph/cell_pixels.h"
 
 namespace glyphstrip {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics_types.h"
-#include "tbitmap.h"
+#include "composer/base/graphics_types.h"
+#include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
 

@@ -1,10 +1,10 @@
-#include "glyph_paint.h"
+#include "ui/glyph/glyph_paint.h"
 
 #include <QImage>
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "cell_pixels.h"
+#include "ui/glyph/cell_pixels.h"
 
 namespace glyphstrip {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "button_glyph.h"
+#include "ui/glyph/button_glyph.h"
 
 namespace glyphstrip {
 

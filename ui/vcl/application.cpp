@@ -1,12 +1,12 @@
-#include "application.h"
+#include "ui/vcl/application.h"
 
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdlib>
 
-#include "errors.h"
-#include "string_table.h"
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
 
 namespace glyphstrip {
 

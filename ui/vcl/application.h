@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forms.h"
+#include "ui/vcl/forms.h"
 
 namespace glyphstrip {
 

@@ -1,4 +1,4 @@
-#include "buttons.h"
+#include "ui/vcl/buttons.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <string>
 
-#include "button_glyph.h"
-#include "controls.h"
-#include "events.h"
-#include "glyph_paint.h"
+#include "ui/glyph/button_glyph.h"
+#include "ui/glyph/glyph_paint.h"
+#include "ui/vcl/controls.h"
+#include "ui/vcl/events.h"
 
 namespace glyphstrip {
 

@@ -1,8 +1,8 @@
-#include "extctrls.h"
+#include "ui/vcl/extctrls.h"
 
 #include <QPainter>
 
-#include "glyph_paint.h"
+#include "ui/glyph/glyph_paint.h"
 
 namespace glyphstrip {
 

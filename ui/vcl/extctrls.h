@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "controls.h"
-#include "tbitmap.h"
+#include "composer/image/tbitmap.h"
+#include "ui/vcl/controls.h"
 
 namespace glyphstrip {
 

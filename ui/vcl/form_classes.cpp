@@ -1,11 +1,11 @@
-#include "form_classes.h"
+#include "ui/vcl/form_classes.h"
 
 #include <array>
 
-#include "buttons.h"
-#include "extctrls.h"
-#include "form_values.h"
-#include "stdctrls.h"
+#include "ui/vcl/buttons.h"
+#include "ui/vcl/extctrls.h"
+#include "ui/vcl/form_values.h"
+#include "ui/vcl/stdctrls.h"
 
 namespace glyphstrip {
 namespace {

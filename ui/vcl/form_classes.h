@@ -7,9 +7,9 @@
 #include <map>
 #include <string_view>
 
-#include "controls.h"
-#include "events.h"
-#include "form_text.h"
+#include "ui/vcl/controls.h"
+#include "ui/vcl/events.h"
+#include "ui/vcl/form_text.h"
 
 namespace glyphstrip {
 

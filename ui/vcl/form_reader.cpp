@@ -1,4 +1,4 @@
-#include "form_reader.h"
+#include "ui/vcl/form_reader.h"
 
 #include <QFile>
 #include <QPalette>
@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "errors.h"
-#include "form_classes.h"
-#include "form_values.h"
+#include "composer/base/errors.h"
+#include "ui/vcl/form_classes.h"
+#include "ui/vcl/form_values.h"
 
 namespace glyphstrip {
 namespace {

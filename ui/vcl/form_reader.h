@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "controls.h"
-#include "events.h"
-#include "forms.h"
+#include "ui/vcl/controls.h"
+#include "ui/vcl/events.h"
+#include "ui/vcl/forms.h"
 
 namespace glyphstrip {
 

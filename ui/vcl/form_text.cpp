@@ -1,9 +1,9 @@
-#include "form_text.h"
+#include "ui/vcl/form_text.h"
 
 #include <cctype>
 #include <charconv>
 
-#include "errors.h"
+#include "composer/base/errors.h"
 
 namespace glyphstrip {
 namespace {

@@ -1,6 +1,6 @@
-#include "form_values.h"
+#include "ui/vcl/form_values.h"
 
-#include "errors.h"
+#include "composer/base/errors.h"
 
 namespace glyphstrip {
 

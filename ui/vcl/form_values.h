@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "form_text.h"
+#include "ui/vcl/form_text.h"
 
 namespace glyphstrip {
 

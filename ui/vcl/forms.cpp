@@ -1,4 +1,4 @@
-#include "forms.h"
+#include "ui/vcl/forms.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "events.h"
+#include "ui/vcl/events.h"
 
 namespace glyphstrip {
 

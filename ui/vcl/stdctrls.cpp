@@ -1,4 +1,4 @@
-#include "stdctrls.h"
+#include "ui/vcl/stdctrls.h"
 
 namespace glyphstrip {
 

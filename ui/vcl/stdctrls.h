@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <string>
 
-#include "controls.h"
-#include "events.h"
+#include "ui/vcl/controls.h"
+#include "ui/vcl/events.h"
 
 namespace glyphstrip {
 

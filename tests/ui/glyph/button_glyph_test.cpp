@@ -1,4 +1,4 @@
-#include "button_glyph.h"
+#include "ui/glyph/button_glyph.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
-#include "glyph_test_support.h"
+#include "testing/bmp_builder.h"
+#include "tests/ui/glyph/glyph_test_support.h"
 
 namespace glyphstrip {
 namespace {
 
-using testing::MakeStrip;
-using testing::SolidCells;
+using testkit::MakeStrip;
+using testkit::SolidCells;
 
 constexpr std::uint32_t kCellColours[4] = {0x112233, 0x445566, 0x778899, 0xAABBCC};
 constexpr std::uint32_t kKey = 0x00FF00;
@@ -396,15 +396,15 @@ TEST(StoredFormatTest, CellsOfPaletteAndTwentyFourBitGlyphsKeepTheirColours) {
   const auto colour = [](int x, int y) -> std::uint32_t {
     return y == 1 ? kKey : kCellColours[x / 2];
   };
-  testing::BmpLayout indexed;
+  testkit::BmpLayout indexed;
   indexed.width = 8;
   indexed.height = 2;
   indexed.bits_per_pixel = 8;
   indexed.colors_used = 5;
   indexed.palette = {kCellColours[0], kCellColours[1], kCellColours[2], kCellColours[3], kKey};
-  indexed.pixels = testing::PackRows(
+  indexed.pixels = testkit::PackRows(
       8, 2, 8, false, [](int x, int y) -> std::uint32_t { return y == 1 ? 4 : x / 2; });
-  for (const testing::Bytes& file : {testing::Bmp24(8, 2, colour), testing::BuildBmp(indexed)}) {
+  for (const testkit::Bytes& file : {testkit::Bmp24(8, 2, colour), testkit::BuildBmp(indexed)}) {
     TBitmap strip;
     strip.LoadFromMemory(file);
     TButtonGlyph glyph;

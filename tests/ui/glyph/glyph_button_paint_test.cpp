@@ -9,13 +9,13 @@
 #include <ostream>
 #include <string>
 
-#include "glyph_paint.h"
-#include "glyph_test_support.h"
+#include "tests/ui/glyph/glyph_test_support.h"
+#include "ui/glyph/glyph_paint.h"
 
 namespace glyphstrip {
 namespace {
 
-using testing::MakeStrip;
+using testkit::MakeStrip;
 
 constexpr QRgb kSentinel = 0xFF123456;
 constexpr std::uint32_t kCellColours[4] = {0x20C020, 0xC02020, 0x2020C0, 0xC0C020};

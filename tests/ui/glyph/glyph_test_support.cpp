@@ -1,6 +1,6 @@
-#include "glyph_test_support.h"
+#include "tests/ui/glyph/glyph_test_support.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 
 std::unique_ptr<TBitmap> MakeStrip(int width, int height,
                                    const std::function<std::uint32_t(int x, int y)>& argb,
@@ -29,4 +29,4 @@ std::unique_ptr<TBitmap> SolidCells(int count, int cell_width, int height,
   });
 }
 
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "tbitmap.h"
+#include "composer/image/tbitmap.h"
 
-namespace glyphstrip::testing {
+namespace glyphstrip::testkit {
 
 // A width × height bitmap in the display format; bgra(x, y) gives the four
 // stored bytes packed as 0xAARRGGBB (A being the fourth byte).
@@ -21,4 +21,4 @@ std::unique_ptr<TBitmap> MakeStrip(int width, int height,
 std::unique_ptr<TBitmap> SolidCells(int count, int cell_width, int height,
                                     const std::uint32_t* colours, std::uint32_t key);
 
-}  // namespace glyphstrip::testing
+}  // namespace glyphstrip::testkit

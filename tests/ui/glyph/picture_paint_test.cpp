@@ -8,14 +8,14 @@
 #include <ostream>
 #include <string>
 
-#include "bmp_builder.h"
-#include "glyph_paint.h"
-#include "glyph_test_support.h"
+#include "testing/bmp_builder.h"
+#include "tests/ui/glyph/glyph_test_support.h"
+#include "ui/glyph/glyph_paint.h"
 
 namespace glyphstrip {
 namespace {
 
-using testing::MakeStrip;
+using testkit::MakeStrip;
 
 constexpr QRgb kBackground = 0xFFC86432;  // R 200, G 100, B 50
 
@@ -142,7 +142,7 @@ TEST_F(PicturePaintTest, StripBornFromTwentyFourBitSourcesShowsItsBackground) {
   // white-key background is drawn, not keyed out as on the buttons.
   TBitmap source;
   source.LoadFromMemory(
-      testing::Bmp24(4, 3, [](int x, int y) { return x == 1 && y == 1 ? 0x336699u : 0xFFFFFFu; }));
+      testkit::Bmp24(4, 3, [](int x, int y) { return x == 1 && y == 1 ? 0x336699u : 0xFFFFFFu; }));
   TBitmap strip;
   strip.SetSize(16, 3);
   for (int cell = 0; cell < 4; ++cell) {
@@ -157,7 +157,7 @@ TEST_F(PicturePaintTest, StripBornFromTwentyFourBitSourcesShowsItsBackground) {
 TEST_F(PicturePaintTest, OtherStoredDepthsAreConvertedWhereVisible) {
   // A 24-bit picture wider and higher than the control: only its middle shows.
   TBitmap picture;
-  picture.LoadFromMemory(testing::Bmp24(170, 55, [](int x, int y) -> std::uint32_t {
+  picture.LoadFromMemory(testkit::Bmp24(170, 55, [](int x, int y) -> std::uint32_t {
     return static_cast<std::uint32_t>(x) << 16 | static_cast<std::uint32_t>(y) << 8 | 0x5A;
   }));
   const QImage surface = Paint(&picture);

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <memory>
 
-#include "buttons.h"
-#include "extctrls.h"
-#include "glyph_test_support.h"
+#include "tests/ui/glyph/glyph_test_support.h"
+#include "ui/vcl/buttons.h"
+#include "ui/vcl/extctrls.h"
 
 namespace glyphstrip {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint32_t kCellColours[4] = {0x20C020, 0xC02020, 0x2020C0, 0xC0C02
 constexpr std::uint32_t kKey = 0x00FFFF;
 
 std::unique_ptr<TBitmap> Strip() {
-  return testing::SolidCells(4, 16, 12, kCellColours, kKey);
+  return testkit::SolidCells(4, 16, 12, kCellColours, kKey);
 }
 
 // The cells whose colours the widget shows, one bit a cell.
@@ -82,7 +82,7 @@ TEST(PreviewWidgetsTest, BitBtnShowsThePressedCellOnlyWithThreeCellsOrMore) {
 
 TEST(PreviewWidgetsTest, DisabledButtonsShowCellOneInThePaletteColours) {
   // Cell 1 is white but for its bottom row, which has the strip's key colour.
-  auto strip = testing::MakeStrip(64, 12, [](int x, int y) -> std::uint32_t {
+  auto strip = testkit::MakeStrip(64, 12, [](int x, int y) -> std::uint32_t {
     if (y == 11) return 0xFF000000 | kKey;
     return x >= 16 && x < 32 ? 0xFFFFFFFF : 0xFF000000 | kCellColours[x / 16];
   });
@@ -124,7 +124,7 @@ TEST(PreviewWidgetsTest, ImageShowsItsOwnCopyOfTheWholeStripCentred) {
   TImage image(nullptr);
   image.resize(158, 51);
   image.SetCenter(true);
-  auto strip = testing::MakeStrip(160, 53, [](int x, int y) {
+  auto strip = testkit::MakeStrip(160, 53, [](int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>(x) << 16 | static_cast<std::uint32_t>(y) << 8;
   });
   image.Picture().Assign(*strip);

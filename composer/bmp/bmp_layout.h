@@ -1,0 +1,56 @@
+// The steps of reading a BMP file that come before and after its pixels,
+// shared by reading from memory and reading rows straight from a file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "composer/bmp/bmp_read_header.h"
+#include "composer/image/image_data.h"
+
+namespace glyphstrip {
+
+// What the headers say, read before any pixel.
+struct TBmpLayout {
+  TBmpHeader header;
+  std::array<std::uint32_t, 3> masks{};  // red, green, blue
+  std::vector<std::uint32_t> palette;
+  std::size_t data_offset = 0;  // where the pixel data starts in the file
+};
+
+// How many of the file's first bytes hold every header, the mask block and
+// the colour table, judged from `first` (at least the first 18 bytes when the
+// file has them); never less than first.size().
+std::size_t BmpHeadBytes(std::span<const std::uint8_t> first);
+
+// Reads and checks the headers, the masks and the colour table from `head`,
+// the first bytes of a file of `file_size` bytes: the whole file, or at least
+// BmpHeadBytes of it. Raises as ReadBmp does for these parts.
+TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_size);
+
+// The zero-filled image the pixels go into; EOSError when it cannot be made.
+std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout);
+// The same image described without pixels, with the same refusal.
+TImageData DescribeBmpImage(const TBmpLayout& layout);
+
+// The pixel bytes to read from data_offset on, capped by the end of the file.
+std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image, std::size_t file_size);
+
+// Decodes RLE data, or copies uncompressed rows, from `data` into `image`.
+void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data, TImageData& image);
+
+// The file row `row` (0 first in the file) lands in this image row.
+inline std::int32_t BmpImageRow(const TBmpLayout& layout, const TImageData& image,
+                                std::int32_t row) {
+  return layout.header.height < 0 ? row : image.height - 1 - row;
+}
+
+// Masks, the opaque rule for unused fourth bytes, the pixel format and the
+// file facts, once the pixels are in.
+void FinishBmpImage(TBmpLayout&& layout, TImageData& image);
+
+}  // namespace glyphstrip

@@ -1,0 +1,48 @@
+#include "tests/ui/window/ui_test_support.h"
+
+#include <unistd.h>
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace glyphstrip::testkit {
+
+TBoxCloser::TBoxCloser(std::function<void(const TShownBox&)> on_box) : on_box_(std::move(on_box)) {
+  timer_.setInterval(5);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start();
+}
+
+TBoxCloser::~TBoxCloser() {
+  timer_.stop();
+}
+
+void TBoxCloser::Poll() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (box == nullptr || !box->isVisible()) return;
+  TShownBox shown;
+  shown.title = box->windowTitle();
+  shown.text = box->text();
+  shown.icon = box->icon();
+  shown.button_count = box->buttons().size();
+  shown.has_ok = box->button(QMessageBox::Ok) != nullptr;
+  shown.parent = box->parentWidget();
+  boxes_.push_back(shown);
+  if (on_box_) on_box_(shown);
+  if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+    ok->click();
+  } else {
+    box->reject();
+  }
+}
+
+TScratchDirectory::TScratchDirectory() : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir_.Path());
+}
+
+TScratchDirectory::~TScratchDirectory() {
+  std::filesystem::current_path(previous_);
+}
+
+}  // namespace glyphstrip::testkit
