@@ -78,6 +78,10 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
   InstallLoaded(ReadBmp(bytes));
 }
 
+void TBitmap::LoadFromImage(std::shared_ptr<TImageData> image) {
+  InstallLoaded(std::move(image));
+}
+
 void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {
   if (!image) image = std::make_shared<TImageData>();
   // A new image is the reader's alone, so it is premultiplied in place.
