@@ -5,9 +5,11 @@
 
 #include "cli/json.h"
 #include "cli/pixel_format_name.h"
+#include "cli/png_info.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/image/tbitmap.h"
+#include "composer/png/png_reader.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -27,6 +29,7 @@ std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
   const TImageData& image = bitmap.Image();
   return TJsonObject()
       .String("file", file)
+      .String("format", "bmp")
       .Number("width", bitmap.Width())
       .Number("height", bitmap.Height())
       .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
@@ -57,8 +60,15 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
     // A fresh bitmap each time: its alpha mode stays afIgnored, so the
     // pixels are never premultiplied and nothing carries over between files.
     TBitmap bitmap;
+    std::string line;
     try {
-      bitmap.LoadFromFile(file);
+      if (IsPngFile(file)) {
+        const TPngImage png = ReadPngFile(file);
+        line = json ? PngJsonLine(file, png) : PngHumanLine(file, png);
+      } else {
+        bitmap.LoadFromFile(file);
+        line = json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
+      }
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
@@ -70,7 +80,7 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
       }
       continue;
     }
-    out << (json ? JsonLine(file, bitmap) : HumanLine(file, bitmap)) << '\n';
+    out << line << '\n';
   }
   out.flush();
   if (!out) throw EWriteError(std::string(SWriteError));

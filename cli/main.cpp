@@ -20,7 +20,8 @@ constexpr int kExitUsage = 2;
 int Main(int argc, char** argv) {
   using namespace glyphstrip;
 
-  CLI::App app{"Composes four BMP state images into one four-cell glyph strip.", "glyphstrip-cli"};
+  CLI::App app{"Composes four BMP or PNG state images into one four-cell glyph strip.",
+               "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
 
@@ -30,12 +31,18 @@ int Main(int argc, char** argv) {
       "compose", "Compose FILEs (default: the four state images here) into one strip.");
   compose->add_option("-o,--output", output, "The strip file to write")->capture_default_str();
   compose->add_option("files", compose_files, "Source images, one cell each, in cell order");
+  std::string format;
+  compose
+      ->add_option("--format", format,
+                   "The strip's file format, bmp or png (default: png for an OUT ending in .png)")
+      ->check(CLI::IsMember({"bmp", "png"}, CLI::ignore_case));
 
   bool json = false;
   std::vector<std::string> info_files;
-  CLI::App* info = app.add_subcommand("info", "Report what each BMP file holds, one line a file.");
+  CLI::App* info =
+      app.add_subcommand("info", "Report what each BMP or PNG file holds, one line a file.");
   info->add_flag("--json", json, "One JSON object a line");
-  info->add_option("files", info_files, "BMP files")->required();
+  info->add_option("files", info_files, "BMP or PNG files")->required();
 
   try {
     app.parse(argc, argv);
@@ -51,7 +58,7 @@ int Main(int argc, char** argv) {
 
   try {
     if (compose->parsed()) {
-      cli::RunCompose(compose_files, output);
+      cli::RunCompose(compose_files, output, cli::StripFormatFor(output, format));
       return 0;
     }
     return cli::RunInfo(info_files, json ? cli::TInfoFormat::kJson : cli::TInfoFormat::kHuman,
