@@ -4,7 +4,7 @@
 // mode byte, so that every run is reproducible from its file alone. Some
 // modes instead tour the alpha modes of A, read A from a file and from
 // memory and compare, or compose from files and from loaded bitmaps and
-// compare.
+// compare. Inputs holding a PNG image take the PNG mode instead.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -34,6 +34,7 @@
 #include "composer/image/image_data.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
+#include "fuzz/png_sources_mode.h"
 
 namespace glyphstrip {
 namespace {
@@ -547,6 +548,7 @@ void ComposersAgree(const TInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
+  if (FuzzPngSources(in.a, in.b, in.count, in.from_b)) return 0;
   if (in.streamed) {
     ComposersAgree(in);
     return 0;
