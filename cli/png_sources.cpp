@@ -23,6 +23,10 @@ void ComposeSourceFiles(const std::vector<std::string>& file_names, TBitmap& str
   ComposeGlyphStrip(
       static_cast<int>(file_names.size()),
       [&file_names](int i, TBitmap& work) {
+        // A failed load ends the composition and its work bitmap, so the
+        // previous source need not outlive it: letting it go first holds one
+        // decoded source at a time, never two.
+        work.SetImage(nullptr);
         LoadSourceFile(file_names[static_cast<std::size_t>(i)], work);
       },
       strip);

@@ -548,7 +548,7 @@ void ComposersAgree(const TInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
-  if (FuzzPngSources(in.a, in.b, in.count, in.from_b)) return 0;
+  if (FuzzPngSources(in.a, in.b, in.count, in.from_b, TooSlowToLoad)) return 0;
   if (in.streamed) {
     ComposersAgree(in);
     return 0;

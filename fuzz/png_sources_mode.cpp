@@ -95,12 +95,13 @@ void CheckPngSave(const TBitmap& strip) {
 
 }  // namespace
 
-bool FuzzPngSources(TBytes a, TBytes b, int count, unsigned from_b) {
+bool FuzzPngSources(TBytes a, TBytes b, int count, unsigned from_b,
+                    const std::function<bool(TBytes)>& bmp_too_slow) {
   if (!IsPngSignature(a) && !IsPngSignature(b)) return false;
   std::vector<TBytes> sources;
   for (int i = 0; i < count; ++i) sources.push_back((from_b >> i & 1) ? b : a);
   for (TBytes s : sources) {
-    if (TooSlowToLoad(s)) return true;
+    if (IsPngSignature(s) ? TooSlowToLoad(s) : bmp_too_slow(s)) return true;
   }
   TBitmap strip;
   try {

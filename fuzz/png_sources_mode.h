@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace glyphstrip {
 
 // Composes `count` sources, source i being B when bit i of `from_b` is set
 // and A otherwise; aborts on a broken invariant. False, doing nothing, when
-// neither image is a PNG.
+// neither image is a PNG. `bmp_too_slow` tells the BMP sources that are
+// legal but too large to be worth loading, as the BMP modes skip them.
 bool FuzzPngSources(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, int count,
-                    unsigned from_b);
+                    unsigned from_b,
+                    const std::function<bool(std::span<const std::uint8_t>)>& bmp_too_slow);
 
 }  // namespace glyphstrip

@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick
+  zlib1g-dev python3-pil
   time
 )
 
