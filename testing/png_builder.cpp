@@ -119,7 +119,7 @@ std::uint32_t PngCrc(const std::string& type, const Bytes& data) {
 Bytes PngChunkBytes(const PngChunk& chunk) {
   Bytes out;
   PutBig32(out, static_cast<std::uint32_t>(chunk.data.size()));
-  out.insert(out.end(), chunk.type.begin(), chunk.type.end());
+  for (const char c : chunk.type) out.push_back(static_cast<std::uint8_t>(c));
   out.insert(out.end(), chunk.data.begin(), chunk.data.end());
   PutBig32(out, chunk.crc.value_or(PngCrc(chunk.type, chunk.data)));
   return out;
@@ -130,7 +130,9 @@ Bytes PngIhdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
   Bytes ihdr;
   PutBig32(ihdr, width);
   PutBig32(ihdr, height);
-  ihdr.insert(ihdr.end(), {bit_depth, color_type, 0, 0, interlace});
+  for (const std::uint8_t v : {bit_depth, color_type, std::uint8_t{0}, std::uint8_t{0}, interlace}) {
+    ihdr.push_back(v);
+  }
   return ihdr;
 }
 
