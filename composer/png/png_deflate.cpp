@@ -22,7 +22,9 @@
 namespace glyphstrip {
 namespace {
 
-// Raw bytes a piece covers, in whole rows: 8 pieces for a 1024² strip.
+// Raw bytes a piece covers, in whole rows: 8 pieces for a 1024² strip. Pieces
+// of 1 MiB made the 4096² strip's pieces join, and be compressed again, more
+// often: 15.3 s of processor time against 13.3 s.
 constexpr std::size_t kPieceRawBytes = std::size_t{2} << 20;
 constexpr std::size_t kWindowBytes = 32768;
 constexpr int kWholeLevel = 6;
@@ -30,8 +32,9 @@ constexpr int kPieceLevel = 7;
 // Pillow's settings: the filtered strategy and the larger symbol buffer.
 constexpr int kMemLevel = 9;
 constexpr std::size_t kOutputBytes = std::size_t{256} << 10;
-// Helpers beyond this share the memory bus more than they add.
-constexpr unsigned kMaxHelpers = 8;
+// The 4096² bench strip took 3.1 s with 8 helpers, 2.6 s with 12, and no
+// less with 14, on 15 cores.
+constexpr unsigned kMaxHelpers = 12;
 
 [[noreturn]] void OutOfMemory() {
   throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
