@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "composer/base/errors.h"
 #include "composer/compose.h"
 #include "composer/png/png_reader.h"
 #include "testing/bmp_builder.h"
 #include "testing/png_builder.h"
+#include "testing/scratch_dir.h"
 
 namespace glyphstrip {
 namespace {
@@ -144,6 +146,14 @@ TEST(PngCompose, TransparentPngIsNotMadeOpaque) {
     std::memcpy(&v, strip->ScanLine(1) + x * 4, 4);
     EXPECT_EQ(v, 0u);
   }
+}
+
+TEST(PngCompose, BitmapLoadFromFileStillRefusesPng) {
+  // PNG is the command line's: the window's LoadFromFile reads BMP only.
+  const testkit::TScratchDir dir;
+  testkit::WriteFile(dir / "up.bmp", Rgba(5, 4));
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromFile((dir / "up.bmp").string()), EInvalidGraphic);
 }
 
 }  // namespace
