@@ -7,6 +7,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "ui/vcl/accessibility.h"
 
 namespace glyphstrip {
 
@@ -49,6 +50,7 @@ TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
   InsertFontSubstitutes();
+  InstallAccessibleRoles();
   QIcon icon;
   for (const int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/icons/glyphstrip-%1.png").arg(size), QSize(size, size));

@@ -132,6 +132,8 @@ class TSpeedButton : public TGlyphButtonControl<TSpeedButton, QWidget> {
   bool Flat() const { return false; }
   int GroupIndex() const { return 0; }
   bool AllowAllUp() const { return false; }
+  // While a left press on it is held with the pointer inside.
+  bool Down() const { return down_; }
 
   const TNotifyEvent& OnClick() const { return on_click_; }
   void SetOnClick(TNotifyEvent handler) { on_click_ = std::move(handler); }
