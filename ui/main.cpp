@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
   }
   TApplication application(argc, argv);
   QGuiApplication::setApplicationVersion(QString::fromLatin1(VersionNumber()));
+  QGuiApplication::setDesktopFileName(QStringLiteral(GLYPHSTRIP_APP_ID));
 
   // Qt has taken its own options (-style, -platform, …) out of argv.
   const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
