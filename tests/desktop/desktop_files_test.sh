@@ -43,12 +43,15 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Exec)" = "glyphstrip %f" ] || fail "Exec=$(key Exec): a folder must reach the program as %f"
 [[ ";$(key MimeType)" == *";inode/directory;"* ]] || fail "MimeType=$(key MimeType) lacks folders"
 [ -n "$(key Keywords)" ] || fail "no Keywords"
+# Under X11 docks match windows to entries by the window's class, the
+# program's file name, since the entry is named by the application id.
+[ "$(key StartupWMClass)" = glyphstrip ] || fail "StartupWMClass=$(key StartupWMClass)"
 icon=$(key Icon)
 [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "icon $icon is not installed"
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the AppStream id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the AppStream file does not launch $app_id.desktop"
-echo "ok: Exec, MimeType, Keywords, Icon, id and launchable"
+echo "ok: Exec, MimeType, Keywords, StartupWMClass, Icon, id and launchable"
 
 [ "$("$prefix/bin/glyphstrip" --version)" = "glyphstrip $version" ] ||
   fail "glyphstrip --version: $("$prefix/bin/glyphstrip" --version)"
