@@ -7,8 +7,9 @@
 # Under openbox: the frame is centred from the first showing; the window
 # works in the folder it is given (as an argument, and as the desktop
 # entry's Exec line runs it for "Open with"), in the folder dropped on it
-# (a real drag from another program), and stays in its start directory with
-# the error box up when the folder given cannot be entered.
+# (a real drag from another program; files of two folders are refused), and
+# stays in its start directory with the error box up when the folder given
+# cannot be entered.
 #
 # usage: window_e2e.sh GLYPHSTRIP X11_CLOSE DRAG_SOURCE DESKTOP_ENTRY EXAMPLES_DIR
 #                      REFERENCE_COMPOSE...
@@ -220,28 +221,50 @@ close_app
 echo "ok: the Exec line (${exec_line}) opened the folder"
 
 # --- A drop from another program --------------------------------------------
+# Drags the files $@ from drag_source onto the window; sets drag_answer to
+# the action the window took. The source runs on until the press is seen,
+# since the window fetches the dropped data from it after the drop.
+drag_onto_window() {
+  : >"$work/drag.log"
+  "$drag_source" "$@" >"$work/drag.log" 2>"$work/drag.err" &
+  drag_pid=$!
+  local source_window
+  source_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^drag-source$' |
+    head -n1) || fail "no drag source window"
+  xdotool mousemove --window "$source_window" 40 40 mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$window" $((160 * step / 8)) 75
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  wait_for 100 test -s "$work/drag.log" || fail "the drag did not end: $(cat "$work/drag.err")"
+  drag_answer=$(cat "$work/drag.log")
+}
+end_drag_source() {
+  kill "$drag_pid"
+  wait "$drag_pid" 2>/dev/null || true
+  drag_pid=
+}
+
 samples_into "$work/dropped"
+samples_into "$work/other"
 launch "$work/elsewhere" "$bin"
-"$drag_source" "$work/dropped/EMOTION_1_UP.bmp" "$work/dropped/EMOTION_4_DOWN.bmp" \
-  >"$work/drag.log" 2>"$work/drag.err" &
-drag_pid=$!
-source_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^drag-source$' | head -n1) ||
-  fail "no drag source window"
-xdotool mousemove --window "$source_window" 40 40 mousedown 1
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove --window "$window" $((160 * step / 8)) 75
-  sleep 0.05
+drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/other/EMOTION_4_DOWN.bmp"
+[ "$drag_answer" = none ] || fail "items of two folders were taken: $drag_answer"
+sleep 0.3
+end_drag_source
+for folder in dropped other elsewhere; do
+  [ ! -e "$work/$folder/emotion_glyph.bmp" ] || fail "a refused drop wrote a strip in $folder"
 done
-sleep 0.2
-xdotool mouseup 1
-wait_for 100 test -s "$work/drag.log" || fail "the drag did not end: $(cat "$work/drag.err")"
-[ "$(cat "$work/drag.log")" = link ] || fail "the drop was answered with: $(cat "$work/drag.log")"
+echo "ok: a drop of two folders' files was refused"
+
+drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/dropped/EMOTION_4_DOWN.bmp"
+[ "$drag_answer" = link ] || fail "the drop was answered with: $drag_answer"
 wait_for 100 test -f "$work/dropped/emotion_glyph.bmp" || fail "no strip in the dropped folder"
 cmp "$work/dropped/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
   fail "the dropped folder's strip differs from the reference"
-kill "$drag_pid"
-wait "$drag_pid" 2>/dev/null || true
-drag_pid=
+end_drag_source
 sleep 0.2
 screenshot by_drop
 close_app
