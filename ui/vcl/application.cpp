@@ -7,6 +7,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "ui/vcl/accessibility.h"
 
 namespace glyphstrip {
 
@@ -14,10 +15,17 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The Japanese family the form description names, which a Japanese desktop
+// also uses for its own dialogs.
+const QString& JapaneseFamily() {
+  static const QString family = QStringLiteral("ＭＳ Ｐゴシック");
+  return family;
+}
+
 // Fonts that form descriptions name and this system lacks, with the
 // installed font of the same metrics.
 void InsertFontSubstitutes() {
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic")});
+  QFont::insertSubstitutions(JapaneseFamily(), {QStringLiteral("IPAPGothic")});
 }
 
 bool EnvironmentSet(const char* name) {
@@ -42,6 +50,7 @@ TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
   InsertFontSubstitutes();
+  InstallAccessibleRoles();
   QIcon icon;
   for (const int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/icons/glyphstrip-%1.png").arg(size), QSize(size, size));
@@ -73,11 +82,21 @@ std::string TApplication::Title() const {
 
 void TApplication::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e) != nullptr) return;
+  // Owned by the active window; while none of the program's windows is
+  // active (just started, or a drop from another program) by the main form,
+  // so that the box never sits apart from the window it is about.
+  QWidget* owner = QApplication::activeWindow();
+  if (owner == nullptr && main_form_ != nullptr && main_form_->isVisible()) owner = main_form_;
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                  QString::fromStdString(DisplayText(InnermostMessage(e))), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  QString::fromStdString(DisplayText(InnermostMessage(e))), QMessageBox::Ok, owner);
   // Messages carry file names and system texts, never markup.
   box.setTextFormat(Qt::PlainText);
+  // One family for the whole Japanese text: the default family lacks the
+  // kana and would leave them, but not the Latin marks among them, to a
+  // fallback font.
+  QFont font = box.font();
+  font.setFamily(JapaneseFamily());
+  box.setFont(font);
   box.exec();
 }
 

@@ -86,6 +86,14 @@ TEST(DefaultDisplayTest, OneCriticalBoxWithOkTitledByTheApplication) {
   EXPECT_EQ(box.parent, &owner) << "owned by the active window";
 }
 
+TEST(DefaultDisplayTest, TheTextIsInTheFormsJapaneseFamily) {
+  TBoxCloser closer;
+  Application->HandleException(
+      EFCreateError("ファイル \"/x/emotion_glyph.bmp\" を作成できません。"));
+  ASSERT_EQ(closer.Boxes().size(), 1u);
+  EXPECT_EQ(closer.Boxes()[0].font_family, QString("IPAPGothic"));
+}
+
 TEST(DefaultDisplayTest, TextGetsAFullStopAfterCharactersAboveU002E) {
   struct Row {
     const char* message;
