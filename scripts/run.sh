@@ -31,6 +31,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 cp "${samples[@]}" "$work"/
+# Without a login session (a container, su, a CI shell) Qt would make and keep
+# a runtime directory of its own under /tmp and warn about it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR=$work/.runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 echo "Working directory: $work (removed when the window closes)"
 
 # In the background, so that a signal reaches the trap at once rather than
