@@ -27,7 +27,7 @@ esac
 cpus=$(nproc)
 workers=${FUZZ_WORKERS:-$((cpus < 8 ? cpus : 8))}
 
-scripts/deps.sh
+scripts/deps.sh test
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target compose_fuzzer -j "$cpus"
 
