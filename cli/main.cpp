@@ -1,6 +1,7 @@
 // glyphstrip-cli: the window's composition for scripts and builds, and a
 // report of what BMP files hold.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
+#include "composer/io/save_signals.h"
 
 namespace {
 
@@ -67,6 +69,10 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write (EPIPE), reported as any
+  // other, not the end of the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  glyphstrip::RemoveTemporaryFilesOnSignals();
   try {
     return Main(argc, argv);
   } catch (const std::exception& e) {

@@ -172,14 +172,19 @@ void TAtomicFile::CreateTemporary(const struct stat* existing) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string candidate = stem + suffix + ".tmp";
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    temp_ = stem + suffix + ".tmp";
+    // Armed before the file exists, so that no moment is left in which a
+    // signal could end the program with the file in place.
+    temp_guard_.Arm(temp_.c_str());
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
-      temp_ = std::move(candidate);
       if (existing != nullptr) TakeIdentity(fd_, *existing);
       return;
     }
-    if (errno != EEXIST) CreateFailed(full_path_, errno);
+    const int error = errno;
+    temp_guard_.Disarm();
+    temp_.clear();
+    if (error != EEXIST) CreateFailed(full_path_, error);
   }
   CreateFailed(full_path_, EEXIST);
 }
@@ -253,6 +258,7 @@ void TAtomicFile::Commit() {
     CreateFailed(full_path_, errno);
   }
   committed_ = true;
+  temp_guard_.Disarm();
 }
 
 }  // namespace glyphstrip

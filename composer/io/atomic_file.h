@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "composer/io/save_signals.h"
+
 namespace glyphstrip {
 
 class TAtomicFile {
@@ -25,7 +27,9 @@ class TAtomicFile {
   // be replaced and is written in place; a FIFO nobody reads is ENXIO at
   // once.
   explicit TAtomicFile(const std::string& file_name);
-  // Removes the temporary file unless Commit succeeded.
+  // Removes the temporary file unless Commit succeeded. So does a signal
+  // that ends the program meanwhile, once RemoveTemporaryFilesOnSignals
+  // has been called.
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -53,6 +57,8 @@ class TAtomicFile {
   std::string full_path_;  // as messages show it
   std::string target_;     // where the file ends up (symbolic links followed)
   std::string temp_;       // empty when writing in place
+  // Removes temp_ if a signal ends the program before Commit renames it.
+  TTemporaryFileGuard temp_guard_;
   int fd_ = -1;
   bool committed_ = false;
 };
