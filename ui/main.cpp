@@ -4,6 +4,7 @@
 
 #include "ui/Unit1.h"
 #include "ui/vcl/application.h"
+#include "ui/vcl/window_signals.h"
 
 int main(int argc, char* argv[]) {
   using namespace glyphstrip;
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   TApplication application(argc, argv);
+  HandleWindowSignals();
   try {
     Application->Initialize();
     Application->SetMainFormOnTaskBar(true);
