@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "composer/base/byte_reader.h"
-#include "composer/base/errors.h"
-#include "composer/base/string_table.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/bmp/bmp_layout.h"
 #include "composer/bmp/bmp_read_header.h"
 #include "composer/bmp/bmp_read_rle.h"
@@ -22,10 +20,6 @@ constexpr std::uint32_t kFourthByte = 0xFF000000u;
 constexpr std::uint32_t kPf16BitGreenMask = 0x07E0;
 
 using TMaskValues = std::array<std::uint32_t, 3>;  // red, green, blue
-
-[[noreturn]] void OutOfMemory() {
-  throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
-}
 
 // The mask block sits between the header and the colour table, so it is read
 // (or found cut short) before the table.
@@ -83,7 +77,7 @@ std::size_t PixelByteCount(const TBmpHeader& h, std::size_t height) {
   std::size_t stride = 0;
   // The image already created at this width and at least this depth bounds
   // the product by kMaxImageBytes.
-  if (!RowStride(h.width, h.bits_per_pixel, stride)) OutOfMemory();
+  if (!RowStride(h.width, h.bits_per_pixel, stride)) RaiseOutOfMemory();
   const std::size_t computed = stride * height;
   if (h.compression == kBiRgb) return computed;
   if (h.image_size == 0) return computed;
@@ -177,7 +171,7 @@ namespace {
 
 std::int32_t ImageHeight(const TBmpHeader& h) {
   const std::int64_t height = h.height < 0 ? -std::int64_t{h.height} : h.height;
-  if (height > std::numeric_limits<std::int32_t>::max()) OutOfMemory();
+  if (height > std::numeric_limits<std::int32_t>::max()) RaiseOutOfMemory();
   return static_cast<std::int32_t>(height);
 }
 
