@@ -138,19 +138,24 @@ void MakeOpaqueWhenFourthBytesUnused(TImageData& image, const TMaskValues& masks
 
 }  // namespace
 
-std::size_t BmpHeadBytes(std::span<const std::uint8_t> first) {
+std::uint64_t BmpHeaderEnd(std::span<const std::uint8_t> first) {
   if (first.size() < kFileHeaderSize + 4) return first.size();
   const std::uint64_t header_size = static_cast<std::uint64_t>(first[14]) | first[15] << 8 |
                                     first[16] << 16 | static_cast<std::uint64_t>(first[17]) << 24;
+  return kFileHeaderSize + header_size;
+}
+
+std::size_t BmpHeadBytes(std::span<const std::uint8_t> first) {
+  if (first.size() < kFileHeaderSize + 4) return first.size();
   // The mask block and a full 256-entry table of 4-byte entries at most.
-  const std::uint64_t head = kFileHeaderSize + header_size + 12 + 256 * 4;
+  const std::uint64_t head = BmpHeaderEnd(first) + 12 + 256 * 4;
   if (head > std::numeric_limits<std::size_t>::max())
     return std::numeric_limits<std::size_t>::max();
   return std::max(first.size(), static_cast<std::size_t>(head));
 }
 
-TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_size) {
-  TByteReader in(head);
+TBmpLayout ReadBmpLayout(TByteReader in) {
+  const std::size_t file_size = in.Size();
   TBmpLayout layout;
   TBmpHeader& h = layout.header;
   h = ReadBmpHeader(in);
@@ -204,6 +209,10 @@ void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data,
   }
 }
 
+void DecodeBmpRle(const TBmpLayout& layout, const TRleRead& read, TImageData& image) {
+  DecodeRle(read, layout.header.compression == kBiRle4, layout.palette, image);
+}
+
 void FinishBmpImage(TBmpLayout&& layout, TImageData& image) {
   const TBmpHeader& h = layout.header;
   if (h.IsRle()) {
@@ -229,7 +238,7 @@ void FinishBmpImage(TBmpLayout&& layout, TImageData& image) {
 
 std::shared_ptr<TImageData> ReadBmp(std::span<const std::uint8_t> file) {
   if (file.empty()) return TImageData::CreateDevice(0, 0);
-  TBmpLayout layout = ReadBmpLayout(file, file.size());
+  TBmpLayout layout = ReadBmpLayout(TByteReader(file));
   auto image = CreateBmpImage(layout);
   FillBmpPixels(
       layout, file.subspan(layout.data_offset, BmpPixelBytes(layout, *image, file.size())), *image);
