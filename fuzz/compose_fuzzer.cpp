@@ -171,11 +171,15 @@ TInput Split(TBytes data) {
   return in;
 }
 
-// The image size the header declares, when the header can be read at all.
+// The image size the header declares, when the header can be read at all:
+// from `file` alone, or from `file` followed by a hole of `hole` zero bytes.
 std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nullptr,
-                                           std::int64_t* height = nullptr) {
+                                           std::int64_t* height = nullptr, std::uint64_t hole = 0) {
   try {
-    TByteReader in(file);
+    // The header's fields lie in its first 66 bytes; the rest is skipped.
+    Bytes head(file.begin(), file.end());
+    if (hole > 0 && head.size() < 128) head.resize(128, 0);
+    TByteReader in(head, head.size(), {}, file.size() + hole);
     const TBmpHeader h = ReadBmpHeader(in);
     CheckBmpHeader(h);
     std::size_t stride = 0;
@@ -189,14 +193,14 @@ std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nu
   }
 }
 
-bool TooSlowToLoad(TBytes file) {
-  const auto bytes = DeclaredBytes(file);
+bool TooSlowToLoad(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
   return bytes && *bytes > kHarnessImageBytes && *bytes <= kMaxImageBytes;
 }
 
 // The bytes the file's image takes once decoded; 0 when none is made.
-std::uint64_t DecodedBytes(TBytes file) {
-  const auto bytes = DeclaredBytes(file);
+std::uint64_t DecodedBytes(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
   return bytes && *bytes <= kMaxImageBytes ? *bytes : 0;
 }
 
@@ -521,9 +525,10 @@ class TMappedScratch {
 
 void FileAgainstMemory(const TInput& in) {
   const Bytes bytes = FileBytes(in.a, in.padded);
-  if (TooSlowToLoad(bytes)) return;
+  const std::uint64_t hole = in.hole ? kHoleBytes : 0;
+  if (TooSlowToLoad(bytes, hole)) return;
   WriteScratch(bytes);
-  const std::size_t file_size = bytes.size() + (in.hole ? kHoleBytes : 0);
+  const std::size_t file_size = bytes.size() + hole;
   if (in.hole) Check(::truncate(ScratchFile().c_str(), static_cast<off_t>(file_size)) == 0, "hole");
   const TMappedScratch mapped(in.hole ? file_size : 0);
   const TBytes file = in.hole ? mapped.Bytes() : TBytes(bytes);
@@ -537,7 +542,7 @@ void FileAgainstMemory(const TInput& in) {
     memory_failure = KnownClass(e);
   }
   try {
-    const TMemoryBound bound(DecodedBytes(bytes), "load from a file");
+    const TMemoryBound bound(DecodedBytes(bytes, hole), "load from a file");
     from_file.LoadFromFile(ScratchFile());
   } catch (const Exception& e) {
     file_failure = KnownClass(e);
