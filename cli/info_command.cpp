@@ -1,5 +1,7 @@
 #include "cli/info_command.h"
 
+#include <cerrno>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -15,6 +17,8 @@ namespace {
 std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
   const TImageData& image = bitmap.Image();
   std::ostringstream line;
+  // Memory refused inside the stream is raised, not a silently cut line.
+  line.exceptions(std::ios::badbit);
   line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
        << PixelFormatName(bitmap.PixelFormat()) << ' ' << image.file_bits_per_pixel
        << " bpp, compression " << image.compression << ", header " << image.header_size << ", "
@@ -53,24 +57,35 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
             std::ostream& err) {
   const bool json = format == TInfoFormat::kJson;
   int status = 0;
+  const auto report_failure = [&](const std::string& file, const Exception& e) {
+    status = 1;
+    if (json) {
+      out << JsonErrorLine(file, e) << '\n';
+    } else {
+      err << file << ": " << DisplayText(e.Message()) << '\n';
+    }
+  };
   for (const std::string& file : files) {
-    // A fresh bitmap each time: its alpha mode stays afIgnored, so the
-    // pixels are never premultiplied and nothing carries over between files.
-    TBitmap bitmap;
+    std::string line;
     try {
+      // A fresh bitmap each time: its alpha mode stays afIgnored, so the
+      // pixels are never premultiplied and nothing carries over between
+      // files.
+      TBitmap bitmap;
       bitmap.LoadFromFile(file);
+      line = json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
-      status = 1;
-      if (json) {
-        out << JsonErrorLine(file, e) << '\n';
-      } else {
-        err << file << ": " << DisplayText(e.Message()) << '\n';
-      }
+      report_failure(file, e);
+      continue;
+    } catch (const std::bad_alloc&) {
+      // Memory refused while the line is made fails this file as memory
+      // refused while loading does.
+      report_failure(file, EOSError(OSErrorMessage(ENOMEM), ENOMEM));
       continue;
     }
-    out << (json ? JsonLine(file, bitmap) : HumanLine(file, bitmap)) << '\n';
+    out << line << '\n';
   }
   out.flush();
   if (!out) throw EWriteError(std::string(SWriteError));

@@ -1,8 +1,11 @@
 // glyphstrip-cli: the window's composition for scripts and builds, and a
 // report of what BMP files hold.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
+#include "composer/io/save_signals.h"
 
 namespace {
 
@@ -67,11 +71,20 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write (EPIPE), reported as any
+  // other, not the end of the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  glyphstrip::RemoveTemporaryFilesOnSignals();
   try {
     return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Memory refused outside the composer (parsing the command line, a
+    // message) is still the system's one failure for it.
+    std::cerr << glyphstrip::DisplayText(glyphstrip::OSErrorMessage(ENOMEM)) << '\n';
+    return kExitFailure;
   } catch (const std::exception& e) {
-    // Not one of the system's failures (out of memory, a library fault):
-    // still a message and a failure status rather than an abort.
+    // Not one of the system's failures (a library fault): still a message
+    // and a failure status rather than an abort.
     std::cerr << e.what() << '\n';
     return kExitFailure;
   }

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "composer/base/errors.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
 #include "composer/bmp/bmp_file.h"
 #include "composer/image/bitmap_pixels.h"
@@ -129,7 +131,7 @@ void CopyFromFile(const TBmpFile& file, bool premultiply, const TCopyTarget& tar
 // The same steps as the composition through a work bitmap below, with each
 // source's pixels taken from its file as its cell is copied; the alpha mode
 // the work bitmap would carry from source to source is carried here.
-void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
+void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) try {
   const int count = sources.Count();
   TStripCells cells(strip, count);
   TRowBlocks blocks;
@@ -163,9 +165,11 @@ void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip) {
     }
     cells.Covered(i);
   }
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip) {
+void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip) try {
   // One work bitmap for every source: the alpha mode set after one load is
   // in force for the next, which decides when a source is premultiplied.
   TBitmap work;
@@ -186,6 +190,8 @@ void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip) {
     strip.Canvas().CopyRect(Rect(i * w, 0, (i + 1) * w, h), work.Canvas(),
                             Rect(0, 0, work.Width(), work.Height()));
   }
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

@@ -14,7 +14,8 @@ inline constexpr const char* kSourceFileNames[] = {"EMOTION_1_UP.bmp", "EMOTION_
 inline constexpr const char* kGlyphFileName = "emotion_glyph.bmp";
 
 // Fills `strip` (empty) from the files named in `sources`, in list order; the
-// first load failure leaves unchanged.
+// first load failure leaves unchanged. Memory refused anywhere is EOSError
+// (ENOMEM), as for the bitmap's own operations.
 void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip);
 
 // The same composition of `count` sources, each loaded into the work bitmap

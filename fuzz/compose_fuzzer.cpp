@@ -3,10 +3,14 @@
 // image A, image B, then a trailer: four bytes giving where A ends and one
 // mode byte, so that every run is reproducible from its file alone. Some
 // modes instead tour the alpha modes of A, read A from a file and from
-// memory and compare, or compose from files and from loaded bitmaps and
-// compare.
+// memory and compare (the file optionally followed by a hole of 96 MiB, as
+// a sparse file claiming far more than it holds), or compose from files and
+// from loaded bitmaps and compare. Under a sanitizer every load, composition
+// and save is also held to the memory rule: the heap it adds stays within
+// the strip's bytes, the largest source's decoded bytes and 64 MiB.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "composer/base/byte_reader.h"
@@ -48,6 +53,10 @@ constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
 constexpr std::size_t kRoundTripBytes = std::size_t{256} << 10;
 constexpr std::size_t kTrailerBytes = 5;
 constexpr std::size_t kBmpHeaderBytes = 54;
+// What the memory rule allows beyond the images themselves.
+constexpr std::uint64_t kMemorySlack = std::uint64_t{64} << 20;
+// Longer than the slack, so that holding it is a finding.
+constexpr std::uint64_t kHoleBytes = std::uint64_t{96} << 20;
 
 [[noreturn]] void Fail(const char* what) {
   // A broken invariant is a finding: abort so that libFuzzer keeps the input.
@@ -59,6 +68,71 @@ void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
 }
 
+}  // namespace
+}  // namespace glyphstrip
+
+// The sanitizer runtime's allocation hooks and sizes, where there is one.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                              void (*)(const volatile void*)) __attribute__((weak));
+std::size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
+}
+
+namespace glyphstrip {
+namespace {
+
+// Heap bytes live, counted through the hooks, and the most seen since the
+// innermost TMemoryBound began.
+std::atomic<std::int64_t> heap_live{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void OnMalloc(const volatile void*, std::size_t size) {
+  const std::int64_t now = heap_live += static_cast<std::int64_t>(size);
+  std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
+  while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void OnFree(const volatile void* p) {
+  if (p != nullptr) heap_live -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p));
+}
+
+bool HeapCounted() {
+  static const bool counted = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                              __sanitizer_get_allocated_size != nullptr &&
+                              __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+  return counted;
+}
+
+// The memory rule over one scope: the heap it adds at its peak stays within
+// `images` (the strip's and the largest source's decoded bytes) and the
+// slack. Images of 4 MiB or more are mapped rather than allocated and are
+// not counted; the harness keeps its images far below that.
+class TMemoryBound {
+ public:
+  TMemoryBound(std::uint64_t images, const char* what) : images_(images), what_(what) {
+    if (!HeapCounted()) return;
+    start_ = heap_live.load();
+    heap_peak = start_;
+  }
+  ~TMemoryBound() {
+    if (!HeapCounted()) return;
+    const std::int64_t added = heap_peak.load() - start_;
+    if (added > 0 && static_cast<std::uint64_t>(added) > images_ + kMemorySlack) {
+      std::fprintf(stderr, "%s: %lld heap bytes for %llu bytes of images\n", what_,
+                   static_cast<long long>(added), static_cast<unsigned long long>(images_));
+      Fail("memory rule");
+    }
+  }
+  TMemoryBound(const TMemoryBound&) = delete;
+  TMemoryBound& operator=(const TMemoryBound&) = delete;
+
+ private:
+  std::uint64_t images_;
+  const char* what_;
+  std::int64_t start_ = 0;
+};
+
 struct TInput {
   TBytes a;
   TBytes b;
@@ -67,6 +141,7 @@ struct TInput {
   bool alpha_tour = false;
   bool from_file = false;  // A through LoadFromFile against LoadFromMemory
   bool padded = false;     // A followed by filler past the file reader's first read
+  bool hole = false;       // the file of A followed by a hole of kHoleBytes
   bool streamed = false;   // the strip from file names against the work-bitmap composer
 };
 
@@ -92,14 +167,19 @@ TInput Split(TBytes data) {
   in.alpha_tour = (mode & 0xC0) == 0x40;
   in.from_file = (mode & 0xC0) == 0x80;
   in.padded = (mode & 3) == 3;
+  in.hole = in.from_file && (mode & 0x20) != 0;
   return in;
 }
 
-// The image size the header declares, when the header can be read at all.
+// The image size the header declares, when the header can be read at all:
+// from `file` alone, or from `file` followed by a hole of `hole` zero bytes.
 std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nullptr,
-                                           std::int64_t* height = nullptr) {
+                                           std::int64_t* height = nullptr, std::uint64_t hole = 0) {
   try {
-    TByteReader in(file);
+    // The header's fields lie in its first 66 bytes; the rest is skipped.
+    Bytes head(file.begin(), file.end());
+    if (hole > 0 && head.size() < 128) head.resize(128, 0);
+    TByteReader in(head, head.size(), {}, file.size() + hole);
     const TBmpHeader h = ReadBmpHeader(in);
     CheckBmpHeader(h);
     std::size_t stride = 0;
@@ -113,9 +193,15 @@ std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nu
   }
 }
 
-bool TooSlowToLoad(TBytes file) {
-  const auto bytes = DeclaredBytes(file);
+bool TooSlowToLoad(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
   return bytes && *bytes > kHarnessImageBytes && *bytes <= kMaxImageBytes;
+}
+
+// The bytes the file's image takes once decoded; 0 when none is made.
+std::uint64_t DecodedBytes(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
+  return bytes && *bytes <= kMaxImageBytes ? *bytes : 0;
 }
 
 // The failures a load, a composition or a save may raise; anything else
@@ -312,8 +398,12 @@ void ComposeAndSave(const TInput& in) {
       strip_width > std::numeric_limits<std::int32_t>::max() || strip_bytes > kMaxImageBytes;
   if (!expected_failure && !strip_refused && strip_bytes > kHarnessImageBytes) return;
 
+  std::uint64_t largest_source = 0;
+  for (TBytes s : sources) largest_source = std::max(largest_source, DecodedBytes(s));
+  const std::uint64_t images = largest_source + (strip_refused ? 0 : strip_bytes);
   TBitmap strip;
   try {
+    const TMemoryBound bound(images, "composition from memory");
     ComposeGlyphStrip(
         in.count,
         [&sources](int i, TBitmap& work) {
@@ -333,6 +423,9 @@ void ComposeAndSave(const TInput& in) {
   Check(strip.Width() == strip_width && strip.Height() == h, "strip size");
   Check(strip.PixelFormat() == pfDevice, "strip format");
   CheckImage(strip.Image());
+  // The save converts a chunk at a time; the harness holds the saved file
+  // and its image read back.
+  const TMemoryBound bound(3 * strip_bytes, "save");
   CheckSave(strip);
 }
 
@@ -406,20 +499,50 @@ void ExpectSameImage(const TImageData& a, const TImageData& b) {
         "file and memory: pixels");
 }
 
+// The scratch file mapped into memory: a file with a hole is read from
+// memory without holding the hole's bytes on the heap.
+class TMappedScratch {
+ public:
+  explicit TMappedScratch(std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    const int fd = ::open(ScratchFile().c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "scratch file open for mapping");
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    Check(data_ != MAP_FAILED, "scratch file mapping");
+  }
+  ~TMappedScratch() {
+    if (size_ != 0) ::munmap(data_, size_);
+  }
+  TMappedScratch(const TMappedScratch&) = delete;
+  TMappedScratch& operator=(const TMappedScratch&) = delete;
+  TBytes Bytes() const { return TBytes(static_cast<const std::uint8_t*>(data_), size_); }
+
+ private:
+  std::size_t size_;
+  void* data_ = nullptr;
+};
+
 void FileAgainstMemory(const TInput& in) {
   const Bytes bytes = FileBytes(in.a, in.padded);
-  if (TooSlowToLoad(bytes)) return;
+  const std::uint64_t hole = in.hole ? kHoleBytes : 0;
+  if (TooSlowToLoad(bytes, hole)) return;
   WriteScratch(bytes);
+  const std::size_t file_size = bytes.size() + hole;
+  if (in.hole) Check(::truncate(ScratchFile().c_str(), static_cast<off_t>(file_size)) == 0, "hole");
+  const TMappedScratch mapped(in.hole ? file_size : 0);
+  const TBytes file = in.hole ? mapped.Bytes() : TBytes(bytes);
   TBitmap from_memory;
   TBitmap from_file;
   std::optional<std::string_view> memory_failure;
   std::optional<std::string_view> file_failure;
   try {
-    from_memory.LoadFromMemory(bytes);
+    from_memory.LoadFromMemory(file);
   } catch (const Exception& e) {
     memory_failure = KnownClass(e);
   }
   try {
+    const TMemoryBound bound(DecodedBytes(bytes, hole), "load from a file");
     from_file.LoadFromFile(ScratchFile());
   } catch (const Exception& e) {
     file_failure = KnownClass(e);
@@ -519,7 +642,15 @@ void ComposersAgree(const TInput& in) {
   TOutcome streamed;
   TOutcome from_files;
   TOutcome from_memory;
-  Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, streamed);
+  std::uint64_t images_bytes = 0;
+  for (int pick : picks) {
+    images_bytes = std::max(images_bytes, DecodedBytes(images[static_cast<std::size_t>(pick)]));
+  }
+  if (strip_bytes <= kMaxImageBytes) images_bytes += strip_bytes;
+  {
+    const TMemoryBound bound(images_bytes, "composition from file names");
+    Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, streamed);
+  }
   Compose(
       [&](TBitmap& strip) {
         ComposeGlyphStrip(

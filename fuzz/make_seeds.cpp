@@ -160,6 +160,25 @@ std::vector<TSeed> Images() {
   return v;
 }
 
+// Files that claim more than they hold, read with a hole of 96 MiB after
+// them: a header of 80 MiB, and an RLE stream of 80 MiB.
+std::vector<TSeed> Claiming() {
+  Bytes header = Uncompressed(40, 24, false);
+  header[14] = 0;
+  header[15] = 0;
+  header[16] = 0;
+  header[17] = 0x05;
+  BmpLayout rle;
+  rle.width = kW;
+  rle.height = kH;
+  rle.bits_per_pixel = 8;
+  rle.compression = 1;
+  rle.image_size = 0x05000000;
+  rle.palette = Palette(16);
+  rle.pixels = {0x02, 0x03};
+  return {{"hole_header_80_mib", header}, {"hole_rle_80_mib", BuildBmp(rle)}};
+}
+
 Bytes WithTrailer(const Bytes& a, const Bytes& b, std::uint8_t mode) {
   Bytes out = a;
   out.insert(out.end(), b.begin(), b.end());
@@ -196,6 +215,11 @@ int main(int argc, char** argv) {
   for (const TSeed& a : images) {
     glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
   }
-  std::printf("%zu seeds in %s\n", images.size() * 2, dir.c_str());
+  // Read from a file with a hole after it, against the same from memory.
+  const std::vector<TSeed> claiming = Claiming();
+  for (const TSeed& a : claiming) {
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0xA0));
+  }
+  std::printf("%zu seeds in %s\n", images.size() * 2 + claiming.size(), dir.c_str());
   return 0;
 }

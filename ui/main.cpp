@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 #include "ui/vcl/application.h"
 #include "ui/vcl/current_folder.h"
+#include "ui/vcl/window_signals.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   TApplication application(argc, argv);
+  HandleWindowSignals();
   QGuiApplication::setApplicationVersion(QString::fromLatin1(VersionNumber()));
   QGuiApplication::setDesktopFileName(QStringLiteral(GLYPHSTRIP_APP_ID));
 

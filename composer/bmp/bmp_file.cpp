@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "composer/base/byte_reader.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/bmp/bmp_file.h"
@@ -125,19 +126,31 @@ TBmpFile::TBmpFile(const std::string& file_name) {
     const std::size_t asked = head_.size();
     head_.resize(ReadAt(fd_, 0, head_.data(), asked));
     if (head_.size() < asked) file_size_ = head_.size();
+    // What follows the bitmap header (the mask block and the colour table)
+    // is read from where the header ends; a header longer than the first
+    // read (its size can say 4 GiB) is passed over, never held.
     const std::size_t head_bytes = std::min(file_size_, BmpHeadBytes(head_));
-    if (head_bytes > head_.size()) {
+    const std::uint64_t header_end = BmpHeaderEnd(head_);
+    std::size_t tail_at = head_.size();
+    std::vector<std::uint8_t> tail;
+    if (head_bytes > head_.size() && header_end <= head_.size()) {
       const std::size_t had = head_.size();
       head_.resize(head_bytes);
       head_.resize(had + ReadAt(fd_, had, head_.data() + had, head_bytes - had));
       if (head_.size() < head_bytes) file_size_ = head_.size();
+      tail_at = head_.size();
+    } else if (head_bytes > head_.size()) {
+      tail_at = static_cast<std::size_t>(std::min<std::uint64_t>(header_end, file_size_));
+      tail.resize(head_bytes - tail_at);
+      tail.resize(ReadAt(fd_, tail_at, tail.data(), tail.size()));
+      if (tail_at + tail.size() < head_bytes) file_size_ = tail_at + tail.size();
     }
     if (file_size_ == 0) {
       empty_ = true;
       facts_ = std::move(*TImageData::CreateDevice(0, 0));
       return;
     }
-    layout_ = ReadBmpLayout(head_, file_size_);
+    layout_ = ReadBmpLayout(TByteReader(head_, tail_at, tail, file_size_));
     facts_ = DescribeBmpImage(layout_);
     pixel_bytes_ = BmpPixelBytes(layout_, facts_, file_size_);
     FinishBmpImage(TBmpLayout(layout_), facts_);
@@ -159,9 +172,19 @@ std::shared_ptr<TImageData> TBmpFile::ReadImage() const {
     // A small file is already whole in the head.
     FillBmpPixels(layout, std::span(head_).subspan(layout.data_offset, pixel_bytes_), *image);
   } else if (layout.header.IsRle()) {
-    std::vector<std::uint8_t> data(pixel_bytes_);
-    data.resize(ReadAt(fd_, layout.data_offset, data.data(), pixel_bytes_));
-    FillBmpPixels(layout, data, *image);
+    // Decoded as it is read: the stream's size field may claim 4 GiB, and
+    // decoding usually ends long before.
+    std::size_t offset = layout.data_offset;
+    std::size_t left = pixel_bytes_;
+    DecodeBmpRle(
+        layout,
+        [this, &offset, &left](std::uint8_t* into, std::size_t size) {
+          const std::size_t n = ReadAt(fd_, offset, into, std::min(size, left));
+          offset += n;
+          left -= n;
+          return n;
+        },
+        *image);
   } else {
     ReadRows(fd_, layout, pixel_bytes_, *image);
   }

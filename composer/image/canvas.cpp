@@ -1,14 +1,16 @@
 #include <memory>
+#include <new>
 #include <string>
 
 #include "composer/base/errors.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
 #include "composer/image/bitmap_pixels.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
 
-void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& source_rect) {
+void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& source_rect) try {
   // Only an image in the display format has a drawing surface.
   const TImageData& target = *owner_.image_;
   if (target.bits_per_pixel != 32 || target.pixel_format != pfDevice) {
@@ -19,6 +21,8 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& source_r
   const std::shared_ptr<const TImageData> from = source.owner_.image_;
   owner_.Detach();
   StretchCopy(*owner_.image_, dest, *from, source_rect);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

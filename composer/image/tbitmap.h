@@ -1,6 +1,7 @@
 // The bitmap object: an image with an alpha mode, a transparent colour and a
 // canvas. Pixels are shared copy-on-write between bitmaps that Assign each
-// other; a writer detaches first.
+// other; a writer detaches first. Memory the system refuses to any operation
+// is EOSError (ENOMEM), the failure of the 1 GiB rule.
 #pragma once
 
 #include <cstdint>

@@ -189,6 +189,8 @@ TEST_F(BmpWriterTest, NewFileGetsTheModeAPlainCreateWould) {
   TBitmap strip;
   Fill(strip, 1, 1, [](int, int) { return Pixel{0, 0, 0, 255}; });
   for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {0, 0666}}) {
+    // An existing file keeps its own bits, so each save makes a new one.
+    fs::remove(target_);
     const mode_t old = ::umask(mask);
     strip.SaveToFile(target_);
     ::umask(old);
