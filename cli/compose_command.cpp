@@ -1,23 +1,50 @@
 #include "cli/compose_command.h"
 
-#include "composer/base/tstringlist.h"
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/composition.h"
+#include "cli/usage.h"
 #include "composer/compose.h"
-#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::cli {
 
-void RunCompose(const std::vector<std::string>& files, const std::string& output) {
-  // The same objects and calls as the window's button, so that both write
-  // the same bytes for the same sources.
-  TStringList sources;
-  if (files.empty()) {
-    for (const char* name : kSourceFileNames) sources.Add(name);
+TComposeCommand::TComposeCommand(CLI::App& app)
+    : command_(app.add_subcommand(
+          "compose", "Compose FILEs (default: the four state images here) into one strip.")),
+      output_(kGlyphFileName) {
+  command_->add_option("-o,--output", output_, "The strip file to write; - for standard output")
+      ->type_name("FILE")
+      ->capture_default_str();
+  command_->add_flag("-q,--quiet", quiet_, "Leave out the warnings");
+  command_->add_option("FILE", files_, "Source images, one cell each, in cell order")
+      ->type_name("");
+}
+
+int TComposeCommand::Run(TLanguage language) const {
+  const TMessages messages(language, quiet_);
+  TSourceSet sources;
+  if (files_.empty()) {
+    for (const char* name : kSourceFileNames) sources.names.emplace_back(name);
   } else {
-    for (const std::string& name : files) sources.Add(name);
+    sources.names = files_;
   }
-  TBitmap strip;
-  ComposeGlyphStrip(sources, strip);
-  strip.SaveToFile(output);
+  TStripTarget target;
+  target.file = output_;
+  target.standard_output = output_ == "-";
+  target.format = FormatForOutputName(output_);
+
+  if (target.standard_output) {
+    if (::isatty(STDOUT_FILENO)) {
+      throw TUsageError(
+          "-o -: standard output is a terminal; redirect it to a file or a pipe, or name a "
+          "file with -o");
+    }
+  }
+  const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
+  for (const std::string& line : outcome.lines) std::cerr << line << '\n';
+  return outcome.saved ? 0 : 1;
 }
 
 }  // namespace glyphstrip::cli
