@@ -6,6 +6,7 @@
 
 #include "cli/composition.h"
 #include "cli/usage.h"
+#include "cli/watch.h"
 #include "composer/compose.h"
 
 namespace glyphstrip::cli {
@@ -17,6 +18,9 @@ TComposeCommand::TComposeCommand(CLI::App& app)
   command_->add_option("-o,--output", output_, "The strip file to write; - for standard output")
       ->type_name("FILE")
       ->capture_default_str();
+  command_->add_flag("-w,--watch", watch_,
+                     "Compose again whenever a source is written, created, renamed or removed, "
+                     "until Ctrl-C");
   command_->add_flag("-q,--quiet", quiet_, "Leave out the warnings");
   command_->add_option("FILE", files_, "Source images, one cell each, in cell order")
       ->type_name("");
@@ -36,12 +40,17 @@ int TComposeCommand::Run(TLanguage language) const {
   target.format = FormatForOutputName(output_);
 
   if (target.standard_output) {
+    if (watch_) {
+      throw TUsageError("--watch writes its strip again and again; name a file with -o, not -");
+    }
     if (::isatty(STDOUT_FILENO)) {
       throw TUsageError(
           "-o -: standard output is a terminal; redirect it to a file or a pipe, or name a "
           "file with -o");
     }
   }
+  if (watch_) return RunWatch(sources, target, messages);
+
   const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
   for (const std::string& line : outcome.lines) std::cerr << line << '\n';
   return outcome.saved ? 0 : 1;

@@ -1,5 +1,5 @@
 // `glyphstrip-cli compose`: the window button's composition, without a
-// window.
+// window; once, or again on every change to a source (--watch).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -26,6 +26,7 @@ class TComposeCommand {
   CLI::App* command_;
   std::vector<std::string> files_;
   std::string output_;
+  bool watch_ = false;
   bool quiet_ = false;
 };
 

@@ -49,8 +49,8 @@ int Main(int argc, char** argv) {
     std::cerr << UsageErrorLines(e.what(), FailedCommand(app));
     return kExitUsage;
   } catch (const std::exception& e) {
-    // What ends a command early (standard output failing) is said like any
-    // other failure.
+    // What ends a command early (standard output failing, a folder that
+    // cannot be watched) is said like any other failure.
     const std::string text = messages.Text(e);
     if (!text.empty()) std::cerr << MessageLine({}, text) << '\n';
     return kExitFailure;

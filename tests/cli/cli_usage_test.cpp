@@ -48,6 +48,9 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
       {{"-x"}, "unknown option '-x'; the commands are compose and info", ""},
       {{"compose", "--bogus"}, "unknown option '--bogus'", "compose"},
       {{"compose", "-o"}, "--output needs a value", "compose"},
+      {{"compose", "--watch", "-o", "-"},
+       "--watch writes its strip again and again; name a file with -o, not -",
+       "compose"},
       {{"info"}, "info needs at least one FILE", "info"},
   };
   for (const Row& row : rows) {
