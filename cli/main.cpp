@@ -8,6 +8,7 @@
 #include "cli/info_command.h"
 #include "cli/language.h"
 #include "cli/messages.h"
+#include "cli/tree_command.h"
 #include "cli/usage.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
@@ -23,6 +24,7 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
   const TComposeCommand compose(app);
+  const TTreeCommand tree(app);
   const TInfoCommand info(app);
 
   const TLanguage language = LanguageFromEnvironment();
@@ -44,6 +46,7 @@ int Main(int argc, char** argv) {
 
   try {
     if (compose.Parsed()) return compose.Run(language);
+    if (tree.Parsed()) return tree.Run(language);
     return info.Run(language);
   } catch (const TUsageError& e) {
     std::cerr << UsageErrorLines(e.what(), FailedCommand(app));

@@ -43,15 +43,28 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
     std::string help;  // the command whose help is pointed to
   };
   const std::vector<Row> rows = {
-      {{}, "no command given: name one of compose or info", ""},
-      {{"frobnicate"}, "unknown command 'frobnicate': the commands are compose and info", ""},
-      {{"-x"}, "unknown option '-x'; the commands are compose and info", ""},
+      {{}, "no command given: name one of compose, tree or info", ""},
+      {{"frobnicate"}, "unknown command 'frobnicate': the commands are compose, tree and info", ""},
+      {{"-x"}, "unknown option '-x'; the commands are compose, tree and info", ""},
       {{"compose", "--bogus"}, "unknown option '--bogus'", "compose"},
       {{"compose", "-o"}, "--output needs a value", "compose"},
       {{"compose", "--watch", "-o", "-"},
        "--watch writes its strip again and again; name a file with -o, not -",
        "compose"},
       {{"info"}, "info needs at least one FILE", "info"},
+      {{"tree"}, "tree needs at least one DIR", "tree"},
+      {{"tree", "-j", "0", "."},
+       "--jobs: '0' is not a number of workers (a whole number, 1 or more)",
+       "tree"},
+      {{"tree", "-j", "2x", "."},
+       "--jobs: '2x' is not a number of workers (a whole number, 1 or more)",
+       "tree"},
+      {{"tree", "--format", "gif", "."},
+       "--format: 'gif' is not a strip format (bmp or png)",
+       "tree"},
+      {{"tree", "--format", "png", "."},
+       "--format png: this glyphstrip-cli does not write png strips",
+       "tree"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
