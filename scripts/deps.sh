@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick
   time
+  dpkg-dev groff-base
 )
 
 missing=()
