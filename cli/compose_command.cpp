@@ -7,6 +7,7 @@
 #include "cli/composition.h"
 #include "cli/usage.h"
 #include "cli/watch.h"
+#include "composer/base/string_table.h"
 #include "composer/compose.h"
 
 namespace glyphstrip::cli {
@@ -49,7 +50,16 @@ int TComposeCommand::Run(TLanguage language) const {
           "file with -o");
     }
   }
-  if (watch_) return RunWatch(sources, target, messages);
+  if (watch_) {
+    // Its own strip would then be a change to compose again, without end.
+    for (const std::string& name : sources.names) {
+      if (ExpandFileName(name) == ExpandFileName(output_)) {
+        throw TUsageError("--watch: the strip " + output_ +
+                          " is one of the sources; name another file with -o");
+      }
+    }
+    return RunWatch(sources, target, messages);
+  }
 
   const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
   for (const std::string& line : outcome.lines) std::cerr << line << '\n';
