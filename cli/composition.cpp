@@ -108,7 +108,7 @@ TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget
     lines.Failure(failing < 0 ? "" : sources.names[static_cast<std::size_t>(failing)], failure);
     return outcome;
   }
-  Warn(strip, sources, paths, lines);
+  if (!messages.Quiet()) Warn(strip, sources, paths, lines);
   try {
     Save(strip, sources, target);
   } catch (const std::exception& failure) {
