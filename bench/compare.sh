@@ -120,7 +120,7 @@ for kind in $kinds; do
     # The peer runs in a call of its own: a run that holds a gigabyte and
     # gives it back changes what fresh memory costs the runs after it.
     result=$("${pin[@]}" "$timer" "$runs" "floor=floor.bmp=$floor floor.bmp $names" \
-      "cli=emotion_glyph.bmp=$cli compose -o emotion_glyph.bmp")
+      "cli=emotion_glyph.bmp=$cli compose -q -o emotion_glyph.bmp")
     floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
     cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
     ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
@@ -135,7 +135,7 @@ for kind in $kinds; do
 
     rm -f floor.bmp emotion_glyph.bmp convert.bmp
     floor_peak=$(peak_kib "$floor" floor.bmp $names)
-    cli_peak=$(peak_kib "$cli" compose -o emotion_glyph.bmp)
+    cli_peak=$(peak_kib "$cli" compose -q -o emotion_glyph.bmp)
     conv_peak=""
     if [[ -n $convert ]]; then
       # shellcheck disable=SC2086

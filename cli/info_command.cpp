@@ -53,8 +53,8 @@ std::string JsonErrorLine(const std::string& file, const Exception& e) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostream& out,
-            std::ostream& err) {
+int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMessages& messages,
+            std::ostream& out, std::ostream& err) {
   const bool json = format == TInfoFormat::kJson;
   int status = 0;
   const auto report_failure = [&](const std::string& file, const Exception& e) {
@@ -62,7 +62,7 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
     if (json) {
       out << JsonErrorLine(file, e) << '\n';
     } else {
-      err << file << ": " << DisplayText(e.Message()) << '\n';
+      err << MessageLine({NamesItsFile(e) ? "" : file}, messages.Text(e)) << '\n';
     }
   };
   for (const std::string& file : files) {
@@ -90,6 +90,17 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
   out.flush();
   if (!out) throw EWriteError(std::string(SWriteError));
   return status;
+}
+
+TInfoCommand::TInfoCommand(CLI::App& app)
+    : command_(app.add_subcommand("info", "Report what each BMP file holds, one line a file.")) {
+  command_->add_flag("--json", json_, "One JSON object a line");
+  command_->add_option("FILE", files_, "BMP files")->type_name("")->required();
+}
+
+int TInfoCommand::Run(TLanguage language) const {
+  return RunInfo(files_, json_ ? TInfoFormat::kJson : TInfoFormat::kHuman,
+                 TMessages(language, false), std::cout, std::cerr);
 }
 
 }  // namespace glyphstrip::cli

@@ -35,6 +35,7 @@ test_packages=(
   desktop-file-utils
   appstream
   time
+  dpkg-dev groff-base
 )
 
 case "${1:-test}" in
