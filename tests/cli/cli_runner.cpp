@@ -35,8 +35,9 @@ void Check(int rc, const char* what) {
   throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-// This process's environment without the locale variables, plus `extra`.
-std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+}  // namespace
+
+std::vector<std::string> CliEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -49,6 +50,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
+
+namespace {
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -74,7 +77,7 @@ pid_t Spawn(const std::filesystem::path& cwd, const std::vector<std::string>& ar
   Check(posix_spawn_file_actions_addchdir_np(actions, cwd.c_str()), "addchdir");
   std::vector<std::string> argv_strings = {GLYPHSTRIP_CLI_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<std::string> env_strings = Environment(environment);
+  std::vector<std::string> env_strings = CliEnvironment(environment);
   std::vector<char*> argv = Pointers(argv_strings);
   std::vector<char*> envp = Pointers(env_strings);
   pid_t pid = 0;

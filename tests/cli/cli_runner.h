@@ -34,6 +34,9 @@ struct TCliOptions {
   bool stdout_terminal = false;
 };
 
+// This process's environment without the locale variables, plus `extra`.
+std::vector<std::string> CliEnvironment(const std::vector<std::string>& extra);
+
 // Runs glyphstrip-cli with `args`, its current directory `cwd`.
 TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   const TCliOptions& options = {});

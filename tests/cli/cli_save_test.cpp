@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "composer/base/string_table.h"
+#include "composer/base/string_table_en.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "tests/cli/cli_runner.h"
@@ -70,7 +71,11 @@ pid_t SpawnCli(const fs::path& cwd, const std::vector<std::string>& args, int ou
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  std::vector<std::string> environment = CliEnvironment(kEnglish);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   EXPECT_EQ(error, 0) << std::strerror(error);
@@ -146,9 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "out.bmp").c_str(), 0644), 0); },
                    "out.bmp", 1,
                    [](const fs::path& d, const std::string& err) {
-                     EXPECT_EQ(
-                         err,
-                         DisplayText(FCreateErrorMessage((d / "out.bmp").string(), ENXIO)) + "\n");
+                     EXPECT_EQ(err, "glyphstrip-cli: " +
+                                        EnglishMessage(
+                                            FCreateErrorMessage((d / "out.bmp").string(), ENXIO)) +
+                                        "\n");
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -168,7 +174,7 @@ TEST(CliBrokenPipeTest, InfoToAClosedPipeIsAWriteError) {
   const int status = Wait(pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Slurp(err), DisplayText(SWriteError) + "\n");
+  EXPECT_EQ(Slurp(err), "glyphstrip-cli: " + EnglishMessage(SWriteError) + "\n");
 }
 
 TEST(CliBrokenPipeTest, ComposeToAPipeWhoseReaderLeavesIsAWriteError) {
@@ -190,7 +196,7 @@ TEST(CliBrokenPipeTest, ComposeToAPipeWhoseReaderLeavesIsAWriteError) {
   const int status = Wait(pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(Slurp(err), DisplayText(SWriteError) + "\n");
+  EXPECT_EQ(Slurp(err), "glyphstrip-cli: /dev/stdout: " + EnglishMessage(SWriteError) + "\n");
 }
 
 // A signal while the strip is being written: the program is stopped as

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "cli/info_command.h"
+#include "cli/language.h"
+#include "cli/messages.h"
 #include "composer/base/string_table.h"
 #include "testing/allocation_faults.h"
 #include "testing/bmp_builder.h"
@@ -57,6 +59,7 @@ TEST(InfoOutOfMemoryTest, TheFileFailsAndTheNextIsStillReported) {
                                           (dir / "second.bmp").string()};
   testkit::WriteFile(files[0], testkit::Bmp24(300, 90, [](int x, int) { return x; }));
   testkit::WriteFile(files[1], testkit::Bmp32(7, 5, [](int x, int y) { return x * y; }));
+  const TMessages japanese(TLanguage::kJapanese, false);
   TRoomBuffer out_room;
   TRoomBuffer err_room;
   std::ostream out(&out_room);
@@ -64,7 +67,7 @@ TEST(InfoOutOfMemoryTest, TheFileFailsAndTheNextIsStillReported) {
   const std::vector<std::string> whole = {
       files[0] + ": 300x90 pf24bit 24 bpp, compression 0, header 40, bottom-up, 0 colours used",
       files[1] + ": 7x5 pf32bit 32 bpp, compression 0, header 40, bottom-up, 0 colours used"};
-  ASSERT_EQ(RunInfo(files, TInfoFormat::kHuman, out, err), 0);
+  ASSERT_EQ(RunInfo(files, TInfoFormat::kHuman, japanese, out, err), 0);
   ASSERT_EQ(Lines(out_room.Text()), whole);
 
   bool first_failed_second_reported = false;
@@ -75,7 +78,7 @@ TEST(InfoOutOfMemoryTest, TheFileFailsAndTheNextIsStillReported) {
     testkit::FailOneAllocation(skipped);
     int status = -1;
     try {
-      status = RunInfo(files, TInfoFormat::kHuman, out, err);
+      status = RunInfo(files, TInfoFormat::kHuman, japanese, out, err);
     } catch (const std::exception& e) {
       testkit::StopFailingAllocations();
       FAIL() << "allocation " << skipped << " failing gave " << e.what();
@@ -89,12 +92,12 @@ TEST(InfoOutOfMemoryTest, TheFileFailsAndTheNextIsStillReported) {
     if (failed.empty()) {
       EXPECT_EQ(status, 0) << "allocation " << skipped;
       EXPECT_EQ(reported, whole) << "allocation " << skipped;
-    } else if (failed == files[0] + refused) {
+    } else if (failed == "glyphstrip-cli: " + files[0] + refused) {
       EXPECT_EQ(status, 1);
       EXPECT_EQ(reported, std::vector<std::string>{whole[1]}) << "allocation " << skipped;
       first_failed_second_reported = true;
     } else {
-      EXPECT_EQ(failed, files[1] + refused) << "allocation " << skipped;
+      EXPECT_EQ(failed, "glyphstrip-cli: " + files[1] + refused) << "allocation " << skipped;
       EXPECT_EQ(status, 1);
       EXPECT_EQ(reported, std::vector<std::string>{whole[0]}) << "allocation " << skipped;
     }

@@ -31,7 +31,8 @@ if [[ $window == ON ]]; then
   expected+=(
     /usr/bin/glyphstrip
     /usr/share/man/man1/glyphstrip.1.gz
-    /usr/share/applications/glyphstrip.desktop
+    /usr/share/applications/io.github.glyphstrip.desktop
+    /usr/share/metainfo/io.github.glyphstrip.metainfo.xml
     /usr/share/icons/hicolor/48x48/apps/glyphstrip.png
     /usr/share/icons/hicolor/scalable/apps/glyphstrip.svg
   )
