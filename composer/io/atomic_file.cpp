@@ -173,16 +173,19 @@ void TAtomicFile::CreateTemporary(const struct stat* existing) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     temp_ = stem + suffix + ".tmp";
-    // Armed before the file exists, so that no moment is left in which a
-    // signal could end the program with the file in place.
-    temp_guard_.Arm(temp_.c_str());
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    {
+      // The file and its guard come into being together: no signal ends
+      // the program between the two, and none removes a file of that name
+      // that another process holds.
+      const TEndingSignalsHeld held;
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ >= 0) temp_guard_.Arm(temp_.c_str());
+    }
     if (fd_ >= 0) {
       if (existing != nullptr) TakeIdentity(fd_, *existing);
       return;
     }
     const int error = errno;
-    temp_guard_.Disarm();
     temp_.clear();
     if (error != EEXIST) CreateFailed(full_path_, error);
   }
@@ -248,12 +251,14 @@ void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
 
 void TAtomicFile::Commit() {
   // No fsync: the rename already keeps the previous file whole until the new
-  // one is complete, which is what a failing write must not break. Forcing
-  // the data to the disk as well cost more than the whole composition
-  // (330 ms for a 256 MiB strip, 5 ms for 64 KiB, here on ext4), and ext4
-  // writes a file renamed over another out before the rename is committed.
+  // one is complete, which is what a failing write must not break; forcing
+  // the data to the disk as well costs more than the whole composition, and
+  // ext4 writes a file renamed over another out before the rename is
+  // committed.
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) WriteFailed();
+  // Once renamed, the name is the target's: no signal may remove it then.
+  const TEndingSignalsHeld held;
   if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
     CreateFailed(full_path_, errno);
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include <pthread.h>
 #include <unistd.h>
 
 namespace glyphstrip {
@@ -47,6 +48,17 @@ void RemoveTemporaryFilesOnSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(signal_number, &action, nullptr);
   }
+}
+
+TEndingSignalsHeld::TEndingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+TEndingSignalsHeld::~TEndingSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void TTemporaryFileGuard::Arm(const char* path) {

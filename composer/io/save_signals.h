@@ -2,6 +2,8 @@
 // while it is being written.
 #pragma once
 
+#include <csignal>
+
 namespace glyphstrip {
 
 // For each of SIGINT, SIGTERM and SIGHUP whose action is still the default
@@ -11,6 +13,21 @@ namespace glyphstrip {
 // (a shell: 128 + the signal's number). Signals the program ignores or
 // handles itself are left alone. Calling it again changes nothing.
 void RemoveTemporaryFilesOnSignals();
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread for its scope, so that
+// creating a temporary file and arming its guard happen as one step: a
+// signal that comes meanwhile is handled once the scope ends, with the file
+// armed.
+class TEndingSignalsHeld {
+ public:
+  TEndingSignalsHeld();
+  ~TEndingSignalsHeld();
+  TEndingSignalsHeld(const TEndingSignalsHeld&) = delete;
+  TEndingSignalsHeld& operator=(const TEndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // A temporary file the handler removes while it is armed. `path` must stay
 // valid and unchanged until Disarm or the end of the object; at most a few

@@ -3,7 +3,9 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
@@ -87,8 +89,12 @@ void TApplication::HandleException(const std::exception& e) {
   // so that the box never sits apart from the window it is about.
   QWidget* owner = QApplication::activeWindow();
   if (owner == nullptr && main_form_ != nullptr && main_form_->isVisible()) owner = main_form_;
+  // Memory refused outside the composer is the system's one failure for it.
+  const std::string message = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
+                                  ? OSErrorMessage(ENOMEM)
+                                  : InnermostMessage(e);
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                  QString::fromStdString(DisplayText(InnermostMessage(e))), QMessageBox::Ok, owner);
+                  QString::fromStdString(DisplayText(message)), QMessageBox::Ok, owner);
   // Messages carry file names and system texts, never markup.
   box.setTextFormat(Qt::PlainText);
   // One family for the whole Japanese text: the default family lacks the

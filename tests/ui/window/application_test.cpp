@@ -4,7 +4,11 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <new>
+
 #include "composer/base/errors.h"
+#include "composer/base/string_table.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/vcl/application.h"
 
@@ -126,6 +130,13 @@ TEST(DefaultDisplayTest, AnEmptyMessageStillShowsABox) {
   Application->HandleException(EReadError(""));
   ASSERT_EQ(closer.Boxes().size(), 1u);
   EXPECT_EQ(closer.Boxes()[0].text, QString());
+}
+
+TEST(DefaultDisplayTest, MemoryRefusedAnywhereShowsTheSystemsMessageForIt) {
+  TBoxCloser closer;
+  CallEvent([](TObject*) { throw std::bad_alloc(); }, nullptr);
+  ASSERT_EQ(closer.Boxes().size(), 1u);
+  EXPECT_EQ(closer.Boxes()[0].text, QString::fromStdString(DisplayText(OSErrorMessage(ENOMEM))));
 }
 
 TEST(DefaultDisplayTest, EAbortIsSilent) {
