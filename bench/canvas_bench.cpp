@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bench/bench_support.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
 

@@ -5,7 +5,7 @@
 #include "bench/bench_support.h"
 #include "composer/base/tstringlist.h"
 #include "composer/compose.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
 

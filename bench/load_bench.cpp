@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {

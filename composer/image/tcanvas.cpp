@@ -1,9 +1,11 @@
+#include "composer/image/tcanvas.h"
+
 #include <memory>
 #include <string>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/stretch_copy.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip {

@@ -1,0 +1,82 @@
+#include "composer/fast/work_split.h"
+
+#include <sched.h>
+
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace glyphstrip {
+namespace {
+
+// A new thread is put on its creator's core while every other core looks
+// idle but taken (so it goes on virtual machines, for the few milliseconds a
+// split lasts), and the parts would take turns on one core. A worker moves
+// off its creator's core when it starts, then may go anywhere it was allowed
+// to again; moving does not wait for the creator, which has gone on with its
+// own part.
+class TCorePlacement {
+ public:
+  TCorePlacement() {
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    others_ = allowed_;
+    const int current = sched_getcpu();
+    if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &others_);
+    usable_ = CPU_COUNT(&others_) > 0;
+  }
+  void MoveOffCreator() const {
+    if (!usable_) return;
+    if (sched_setaffinity(0, sizeof others_, &others_) == 0) {
+      sched_setaffinity(0, sizeof allowed_, &allowed_);
+    }
+  }
+
+ private:
+  cpu_set_t allowed_{};
+  cpu_set_t others_{};
+  bool usable_ = false;
+};
+
+}  // namespace
+
+int SplitParts() {
+  static const int parts = [] {
+    cpu_set_t allowed;
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 2 ? 2 : 1;
+  }();
+  return parts;
+}
+
+void SplitWork(int parts, const std::function<void(int part, const std::stop_token& stop)>& part) {
+  if (parts <= 1) {
+    part(0, std::stop_token{});
+    return;
+  }
+  std::stop_source stop;
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  const auto run = [&](int i) {
+    try {
+      part(i, stop.get_token());
+    } catch (...) {
+      failures[static_cast<std::size_t>(i)] = std::current_exception();
+      stop.request_stop();
+    }
+  };
+  {
+    const TCorePlacement placement;
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(parts - 1));
+    for (int i = 1; i < parts; ++i) {
+      workers.emplace_back([&run, &placement, i] {
+        placement.MoveOffCreator();
+        run(i);
+      });
+    }
+    run(0);
+  }  // the workers are joined here
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace glyphstrip
