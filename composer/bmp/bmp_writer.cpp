@@ -26,9 +26,9 @@ namespace {
 
 // Small enough that saving never holds a second copy of a big strip, that a
 // chunk stays in the cache between its conversion and its write, and that
-// the chunks' fresh pages cost little beside a small strip. Whole pixels.
+// the chunks' fresh pages cost little beside a small strip. Whole pages.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
-static_assert(kChunkBytes % 4 == 0);
+static_assert(kChunkBytes % 65536 == 0);
 constexpr std::size_t kHeaderBytes = 14 + 40;
 
 using TBytes = std::span<const std::uint8_t>;
@@ -105,14 +105,13 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
       Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
               static_cast<std::uint32_t>(image_bytes));
   const std::int32_t height = source->height;
-  const auto width = static_cast<std::uint32_t>(source->width);
-  const TBytes header_bytes(headers.data(), headers.size());
+  const auto width = static_cast<std::uint64_t>(source->width);
   // Nothing to convert: the strip's own rows go to the file, bottom up,
   // without a copy through a chunk.
   if (!unpremultiply) {
     std::vector<TBytes> pieces;
     pieces.reserve(kRowsPerCall + 1);
-    pieces.push_back(header_bytes);
+    pieces.emplace_back(headers.data(), headers.size());
     for (std::int32_t row = 0; row < height; ++row) {
       pieces.emplace_back(source->Row(height - 1 - row), row_bytes);
       if (pieces.size() > kRowsPerCall || row + 1 == height) {
@@ -123,32 +122,45 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
     return;
   }
 
-  // Chunk j is pixels j·P … (j + 1)·P − 1 of the file, rows bottom up, P
-  // being kChunkBytes of them; it is un-premultiplied from the strip's rows
-  // straight into a buffer, so the strip's own pixels stay as the previews
-  // hold them, and never holds a second copy of a big strip.
-  sink.append(std::span(&header_bytes, 1));
-  const std::uint64_t pixels = std::uint64_t{width} * static_cast<std::uint64_t>(height);
-  const std::uint64_t chunk_pixels = kChunkBytes / 4;
-  const auto chunks = static_cast<std::int64_t>((pixels + chunk_pixels - 1) / chunk_pixels);
+  // Chunk j is the file's bytes j·C … (j + 1)·C − 1, so that every write but
+  // the last covers whole pages of the file: writes ending part-way into a
+  // page are slower on the system's side, and two parts would share those
+  // pages. Its pixels are un-premultiplied from the strip's rows straight
+  // into it, so the strip's own pixels stay as the previews hold them; a
+  // pixel cut by the chunk's start or end is converted whole, its other
+  // bytes going to room kept on either side.
+  const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
+  const auto chunks = static_cast<std::int64_t>((file_bytes + kChunkBytes - 1) / kChunkBytes);
+  constexpr std::size_t kRoom = 4;
+  const std::size_t capacity =
+      kRoom + static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, file_bytes)) + kRoom;
   const auto fill = [&](std::int64_t j, std::uint8_t* buffer) {
-    const std::uint64_t begin = static_cast<std::uint64_t>(j) * chunk_pixels;
-    const std::uint64_t end = std::min(begin + chunk_pixels, pixels);
-    std::uint8_t* out = buffer;
-    for (std::uint64_t p = begin; p < end;) {
-      const std::uint64_t row = p / width;
-      const std::uint64_t column = p % width;
-      const std::uint64_t n = std::min(width - column, end - p);
-      UnpremultiplyRow(
-          source->Row(static_cast<std::int32_t>(height - 1 - static_cast<std::int64_t>(row))) +
-              column * 4,
-          out, static_cast<std::size_t>(n));
-      out += n * 4;
-      p += n;
+    const std::uint64_t begin = static_cast<std::uint64_t>(j) * kChunkBytes;
+    const std::uint64_t end = std::min(begin + kChunkBytes, file_bytes);
+    std::uint8_t* chunk = buffer + kRoom;
+    if (begin < kHeaderBytes) {
+      std::memcpy(chunk, headers.data() + begin,
+                  std::min<std::uint64_t>(end, kHeaderBytes) - begin);
     }
-    return TBytes(buffer, static_cast<std::size_t>(end - begin) * 4);
+    const std::uint64_t pixels_begin = std::max<std::uint64_t>(begin, kHeaderBytes);
+    if (pixels_begin < end) {
+      // Pixel p of the file, rows bottom up, starts at byte 54 + 4·p.
+      std::uint64_t p = (pixels_begin - kHeaderBytes) / 4;
+      const std::uint64_t p_end = (end - kHeaderBytes + 3) / 4;
+      std::uint8_t* out = chunk + (pixels_begin - begin) - (pixels_begin - kHeaderBytes) % 4;
+      while (p < p_end) {
+        const std::uint64_t row = p / width;
+        const std::uint64_t column = p % width;
+        const std::uint64_t n = std::min(width - column, p_end - p);
+        UnpremultiplyRow(
+            source->Row(static_cast<int>(height - 1 - static_cast<std::int64_t>(row))) + column * 4,
+            out, static_cast<std::size_t>(n));
+        out += n * 4;
+        p += n;
+      }
+    }
+    return TBytes(chunk, static_cast<std::size_t>(end - begin));
   };
-  const std::size_t capacity = static_cast<std::size_t>(std::min(chunk_pixels, pixels)) * 4;
 
   const int parts = chunks > 1 && sink.write_at ? SplitParts() : 1;
   if (parts == 1) {
@@ -173,7 +185,7 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
   SplitWork(parts, [&](int part, const std::stop_token& stop) {
     std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].data();
     for (std::int64_t j = next++; j < chunks && !stop.stop_requested(); j = next++) {
-      sink.write_at(kHeaderBytes + static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, buffer));
+      sink.write_at(static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, buffer));
     }
   });
 }

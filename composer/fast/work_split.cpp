@@ -1,5 +1,6 @@
 #include "composer/fast/work_split.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <exception>
@@ -11,10 +12,9 @@ namespace {
 
 // A new thread is put on its creator's core while every other core looks
 // idle but taken (so it goes on virtual machines, for the few milliseconds a
-// split lasts), and the parts would take turns on one core. A worker moves
-// off its creator's core when it starts, then may go anywhere it was allowed
-// to again; moving does not wait for the creator, which has gone on with its
-// own part.
+// split lasts), and the parts would take turns on one core. The creator
+// moves each worker to the other cores it may use as soon as it is made;
+// once running, the worker may go anywhere it was allowed to again.
 class TCorePlacement {
  public:
   TCorePlacement() {
@@ -24,11 +24,13 @@ class TCorePlacement {
     if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &others_);
     usable_ = CPU_COUNT(&others_) > 0;
   }
-  void MoveOffCreator() const {
-    if (!usable_) return;
-    if (sched_setaffinity(0, sizeof others_, &others_) == 0) {
-      sched_setaffinity(0, sizeof allowed_, &allowed_);
-    }
+  // On the creator, right after making `worker`.
+  void MoveOffCreator(std::jthread& worker) const {
+    if (usable_) pthread_setaffinity_np(worker.native_handle(), sizeof others_, &others_);
+  }
+  // On the worker, once it runs.
+  void Release() const {
+    if (usable_) sched_setaffinity(0, sizeof allowed_, &allowed_);
   }
 
  private:
@@ -67,10 +69,10 @@ void SplitWork(int parts, const std::function<void(int part, const std::stop_tok
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(parts - 1));
     for (int i = 1; i < parts; ++i) {
-      workers.emplace_back([&run, &placement, i] {
-        placement.MoveOffCreator();
+      placement.MoveOffCreator(workers.emplace_back([&run, &placement, i] {
+        placement.Release();
         run(i);
-      });
+      }));
     }
     run(0);
   }  // the workers are joined here
