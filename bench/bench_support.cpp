@@ -1,7 +1,9 @@
 #include "bench/bench_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -56,6 +58,24 @@ std::uint32_t ExpectedBgra(testkit::TSourceKind kind, std::int32_t s, int role, 
                                role)[static_cast<std::size_t>((x / 16 + y / 8 + role * 3) & 0xFF)];
   }
   return 0;
+}
+
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+double PeakMemoryBytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024;
+}
+
+void ReportPeakMemory(benchmark::State& state) {
+  state.counters["peak_rss"] = benchmark::Counter(PeakMemoryBytes(), benchmark::Counter::kDefaults,
+                                                  benchmark::Counter::kIs1024);
 }
 
 bool Verify(benchmark::State& state, bool ok, const char* what) {

@@ -39,6 +39,13 @@ class TBenchFiles {
 // BGRA word: what the checks compare the composer's results with.
 std::uint32_t ExpectedBgra(testkit::TSourceKind kind, std::int32_t s, int role, int x, int y);
 
+// Linux lets a process reset its high-water mark, so that each benchmark
+// reports its own peak rather than the largest before it.
+void ResetPeakMemory();
+// The peak resident memory since the reset, as the counter peak_rss (bytes).
+void ReportPeakMemory(benchmark::State& state);
+double PeakMemoryBytes();
+
 // Ends the benchmark with an error instead of timing a wrong result.
 bool Verify(benchmark::State& state, bool ok, const char* what);
 

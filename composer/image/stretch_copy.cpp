@@ -33,6 +33,45 @@ std::int32_t Sample(std::int64_t d, std::int64_t dest_len, std::int64_t src_star
   return (s >= 0 && s < src_limit) ? static_cast<std::int32_t>(s) : -1;
 }
 
+// The same sampling for the columns, stepped from one destination column to
+// the next without a division each: the numerator grows by 2·src_len, and
+// what passes the denominator carries into the quotient.
+class TColumnSampler {
+ public:
+  TColumnSampler(std::int64_t d, std::int64_t dest_len, std::int64_t src_start,
+                 std::int64_t src_len, std::int64_t src_limit)
+      : den_(2 * dest_len),
+        step_q_(2 * src_len / den_),
+        step_r_(2 * src_len % den_),
+        start_(src_start),
+        limit_(src_limit),
+        q_((2 * d + 1) * src_len / den_),
+        r_((2 * d + 1) * src_len % den_) {}
+
+  // The column of the present step: as Sample gives it.
+  std::int32_t Column() const {
+    const std::int64_t s = start_ + q_;
+    return (s >= 0 && s < limit_) ? static_cast<std::int32_t>(s) : -1;
+  }
+  void Step() {
+    q_ += step_q_;
+    r_ += step_r_;
+    if (r_ >= den_) {
+      ++q_;
+      r_ -= den_;
+    }
+  }
+
+ private:
+  std::int64_t den_;
+  std::int64_t step_q_;
+  std::int64_t step_r_;
+  std::int64_t start_;
+  std::int64_t limit_;
+  std::int64_t q_;
+  std::int64_t r_;
+};
+
 // Source pixels from..to (inclusive) as bytes of a row, the first byte
 // rounded down to a whole byte of sub-byte pixels.
 std::size_t ByteOf(std::int64_t pixel, unsigned bits_per_pixel) {
@@ -166,15 +205,15 @@ void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TRow
   const unsigned bpp = source.Format().bits_per_pixel;
   TRowPlan plan{dest, dest_rect, source, source_rect};
   std::vector<std::int32_t> xs(static_cast<std::size_t>(std::min(x1 - x0, kColumnChunk)));
+  TColumnSampler sampler(x0 - dest_rect.Left, dw, source_rect.Left, sw, source.Width());
   for (int x = x0; x < x1;) {
     // The chunk ends at kColumnChunk columns, or where its samples would
     // span more than kMaxSpanBytes of a row; its first column always fits.
     int n = 0;
     std::int64_t first_in = -1;
     std::int64_t last_in = -1;
-    for (; x + n < x1 && n < kColumnChunk; ++n) {
-      const std::int32_t s =
-          Sample(x + n - dest_rect.Left, dw, source_rect.Left, sw, source.Width());
+    for (; x + n < x1 && n < kColumnChunk; ++n, sampler.Step()) {
+      const std::int32_t s = sampler.Column();
       if (s >= 0) {
         if (first_in >= 0 && EndByteOf(s, bpp) - ByteOf(first_in, bpp) > kMaxSpanBytes) break;
         if (first_in < 0) first_in = s;
