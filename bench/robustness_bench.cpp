@@ -34,12 +34,8 @@ using testkit::Bytes;
 
 // 60000 × 60000 at 32 bits declared in a 60-byte file.
 Bytes HugeDeclaration() {
-  BmpLayout s;
-  s.width = 60000;
-  s.height = 60000;
-  s.bits_per_pixel = 32;
-  s.pixels = Bytes(6, 0);
-  return testkit::BuildBmp(s);
+  return testkit::BuildBmp(
+      {.width = 60000, .height = 60000, .bits_per_pixel = 32, .pixels = Bytes(6, 0)});
 }
 
 void BM_RejectHugeDeclaredSize(benchmark::State& state) {
