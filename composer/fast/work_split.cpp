@@ -14,7 +14,12 @@ namespace {
 // idle but taken (so it goes on virtual machines, for the few milliseconds a
 // split lasts), and the parts would take turns on one core. The creator
 // moves each worker to the other cores it may use as soon as it is made;
-// once running, the worker may go anywhere it was allowed to again.
+// once running, the worker may go anywhere it was allowed to again (should
+// it run before it is moved, it stays on the other cores for its short
+// life). This pays where the process has few cores (a large strip on two
+// cores composes and saves in about three quarters of the time); with many
+// cores it changes nothing measurable, and no placement is tried where the
+// process may use one core only.
 class TCorePlacement {
  public:
   TCorePlacement() {
