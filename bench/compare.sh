@@ -38,10 +38,9 @@ done
 build=$(realpath -m "$build")
 work=$(realpath -m "$work")
 
-# Release build of the command line and the timing tools only.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DGLYPHSTRIP_BUILD_UI=OFF -DGLYPHSTRIP_BUILD_TESTS=OFF -DGLYPHSTRIP_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
+# The bench preset's Release build, of the command line and the timing tools only.
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
+cmake --build "$build" -j 8 --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
   glyphstrip-bench-timer >/dev/null
 
 cli="$build/cli/glyphstrip-cli"

@@ -10,7 +10,7 @@
 #include "testing/source_images.h"
 
 int main(int argc, char** argv) {
-  using namespace glyphstrip::testkit;
+  namespace testkit = glyphstrip::testkit;
   if (argc != 4) {
     std::cerr << "usage: glyphstrip-bench-sources DIR S KIND\n";
     return 2;
@@ -18,12 +18,13 @@ int main(int argc, char** argv) {
   const std::string directory = argv[1];
   const int s = std::atoi(argv[2]);
   const std::string kind_name = argv[3];
-  for (const TSourceKind kind :
-       {TSourceKind::kAlpha32, TSourceKind::kRgb24, TSourceKind::kPalette8, TSourceKind::kRle8}) {
-    if (kind_name != KindName(kind)) continue;
+  for (const testkit::TSourceKind kind :
+       {testkit::TSourceKind::kAlpha32, testkit::TSourceKind::kRgb24,
+        testkit::TSourceKind::kPalette8, testkit::TSourceKind::kRle8}) {
+    if (kind_name != testkit::KindName(kind)) continue;
     if (s <= 0) break;
     try {
-      WriteSources(directory, s, {kind, kind, kind, kind});
+      testkit::WriteSources(directory, s, {kind, kind, kind, kind});
     } catch (const std::exception& e) {
       std::cerr << e.what() << '\n';
       return 1;

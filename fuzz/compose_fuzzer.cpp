@@ -36,9 +36,11 @@
 #include "composer/bmp/bmp_read_header.h"
 #include "composer/bmp/bmp_reader.h"
 #include "composer/compose.h"
+#include "composer/fast/streamed_compose.h"
 #include "composer/image/image_data.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
+#include "testing/fnv1a.h"
 
 namespace glyphstrip {
 namespace {
@@ -231,10 +233,7 @@ void CheckImage(const TImageData& image) {
 }
 
 std::uint64_t Digest(const TImageData& image) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    h = (h ^ image.pixels.data()[i]) * 1099511628211ull;
-  return h;
+  return testkit::Fnv1a({image.pixels.data(), image.pixels.size()});
 }
 
 // A failing load keeps the previous image; a good one holds a sound image.
@@ -289,7 +288,7 @@ void AlphaTour(TBytes file) {
 }
 
 // A stream buffer without a buffer: every byte written goes to xsputn.
-class TByteSink : public std::streambuf {
+class TUnbufferedOut : public std::streambuf {
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -301,7 +300,7 @@ class TByteSink : public std::streambuf {
 
 // Counts what a save writes and keeps its headers, without holding a big
 // strip twice.
-class TCountingSink : public TByteSink {
+class TCountingSink : public TUnbufferedOut {
  public:
   std::size_t Size() const { return size_; }
   const std::array<std::uint8_t, kBmpHeaderBytes>& Header() const { return header_; }
@@ -566,22 +565,21 @@ void Compose(const std::function<void(TBitmap&)>& compose, TOutcome& out) {
 }
 
 // The saved file, or its size and a digest of it when it is large.
-class TDigestSink : public TByteSink {
+class TDigestSink : public TUnbufferedOut {
  public:
   std::uint64_t Digest() const { return digest_; }
   std::size_t Size() const { return size_; }
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) {
-      digest_ = (digest_ ^ static_cast<std::uint8_t>(s[i])) * 1099511628211ull;
-    }
+    digest_ = testkit::Fnv1a(
+        {reinterpret_cast<const std::uint8_t*>(s), static_cast<std::size_t>(n)}, digest_);
     size_ += static_cast<std::size_t>(n);
     return n;
   }
 
  private:
-  std::uint64_t digest_ = 1469598103934665603ull;
+  std::uint64_t digest_ = testkit::kFnv1aBasis;
   std::size_t size_ = 0;
 };
 
@@ -649,7 +647,7 @@ void ComposersAgree(const TInput& in) {
   if (strip_bytes <= kMaxImageBytes) images_bytes += strip_bytes;
   {
     const TMemoryBound bound(images_bytes, "composition from file names");
-    Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, streamed);
+    Compose([&names](TBitmap& strip) { ComposeGlyphStripStreamed(names, strip); }, streamed);
   }
   Compose(
       [&](TBitmap& strip) {

@@ -59,28 +59,24 @@ Bytes Uncompressed(std::uint32_t header_size, std::uint16_t bits, bool top_down,
 
 Bytes BitFields(std::uint32_t header_size, std::uint16_t bits, std::array<std::uint32_t, 3> masks,
                 std::uint32_t alpha_mask = 0) {
-  BmpLayout s;
-  s.header_size = header_size;
-  s.width = kW;
-  s.height = kH;
-  s.bits_per_pixel = bits;
-  s.compression = 3;
-  s.masks = masks;
-  s.alpha_mask = alpha_mask;
-  s.pixels = PackRows(kW, kH, bits, false, Pattern);
-  return BuildBmp(s);
+  return BuildBmp({.header_size = header_size,
+                   .width = kW,
+                   .height = kH,
+                   .bits_per_pixel = bits,
+                   .compression = 3,
+                   .masks = masks,
+                   .alpha_mask = alpha_mask,
+                   .pixels = PackRows(kW, kH, bits, false, Pattern)});
 }
 
 Bytes Rle(std::uint16_t bits, Bytes stream, int width = 6, int height = 4) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = bits;
-  s.compression = bits == 8 ? 1 : 2;
-  s.palette = Palette(bits == 8 ? 16 : 6);
-  s.colors_used = static_cast<std::uint32_t>(s.palette.size());
-  s.pixels = std::move(stream);
-  return BuildBmp(s);
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bits_per_pixel = bits,
+                   .compression = bits == 8 ? 1u : 2u,
+                   .colors_used = bits == 8 ? 16u : 6u,
+                   .palette = Palette(bits == 8 ? 16 : 6),
+                   .pixels = std::move(stream)});
 }
 
 // Every escape: encoded runs, even and odd literals (with their padding),
@@ -131,13 +127,11 @@ std::vector<TSeed> Images() {
                  return BuildBmp(s);
                }()});
   v.push_back({"info_24_pixel_offset_gap", [] {
-                 BmpLayout s;
-                 s.width = kW;
-                 s.height = kH;
-                 s.bits_per_pixel = 24;
-                 s.gap = Bytes(10, 0xEE);
-                 s.pixels = PackRows(kW, kH, 24, false, Pattern);
-                 return BuildBmp(s);
+                 return BuildBmp({.width = kW,
+                                  .height = kH,
+                                  .bits_per_pixel = 24,
+                                  .pixels = PackRows(kW, kH, 24, false, Pattern),
+                                  .gap = Bytes(10, 0xEE)});
                }()});
   v.push_back({"os2_64_24", Uncompressed(64, 24, false)});
   v.push_back({"v4_32", Uncompressed(108, 32, false)});

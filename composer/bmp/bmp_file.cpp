@@ -192,27 +192,35 @@ std::shared_ptr<TImageData> TBmpFile::ReadImage() const {
   return image;
 }
 
-void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::uint8_t* into) const {
+void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::size_t begin,
+                             std::size_t span, std::uint8_t* into) const {
   const std::size_t stride = facts_.stride;
   const std::int32_t height = facts_.height;
   std::array<iovec, kMaxRowsRead> iov;
   int n = 0;
   std::size_t offset = 0;
   // File rows run bottom-up unless the file is top-down; walking them in file
-  // order makes the batch one stretch of the file.
+  // order makes a batch of whole rows one stretch of the file, read in one
+  // call. Parts of rows lie apart and are read one by one.
   const bool top_down = layout_.header.height < 0;
+  const bool whole_rows = begin == 0 && span == stride;
   // A small file is already whole in the head.
   const bool in_head = layout_.data_offset + pixel_bytes_ <= head_.size();
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t image_row = top_down ? first + k : first + count - 1 - k;
     const std::int32_t file_row = top_down ? image_row : height - 1 - image_row;
-    std::uint8_t* out = into + static_cast<std::size_t>(image_row - first) * stride;
-    const std::size_t start = static_cast<std::size_t>(file_row) * stride;
-    const std::size_t present = start < pixel_bytes_ ? std::min(stride, pixel_bytes_ - start) : 0;
-    std::memset(out + present, 0, stride - present);
+    std::uint8_t* out = into + static_cast<std::size_t>(image_row - first) * span;
+    const std::size_t start = static_cast<std::size_t>(file_row) * stride + begin;
+    const std::size_t present = start < pixel_bytes_ ? std::min(span, pixel_bytes_ - start) : 0;
+    std::memset(out + present, 0, span - present);
     if (present == 0) continue;
     if (in_head) {
       std::memcpy(out, head_.data() + layout_.data_offset + start, present);
+      continue;
+    }
+    if (!whole_rows) {
+      iovec one{out, present};
+      ReadVectorAt(fd_, layout_.data_offset + start, &one, 1);
       continue;
     }
     if (n == 0) offset = layout_.data_offset + start;

@@ -15,8 +15,7 @@ namespace glyphstrip {
 namespace {
 
 // A fault on a 2 MiB page clears it in one go; in 4 KiB pages the kernel's
-// per-fault cost dominates: a fresh 256 MiB strip took 40 ms to touch in
-// 2 MiB pages against 235-460 ms in 4 KiB pages here.
+// per-fault cost dominates the touching of a fresh large strip.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this an image is a few pages and calloc serves it from the heap.
 constexpr std::size_t kOwnMappingBytes = std::size_t{4} << 20;

@@ -10,7 +10,7 @@
 #include "composer/base/string_table.h"
 #include "composer/bmp/bmp_reader.h"
 #include "composer/bmp/bmp_writer.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 
 namespace glyphstrip {
@@ -64,17 +64,11 @@ TColor TBitmap::TransparentColor() const {
   return kBitmapColorFlag | static_cast<TColor>(r | g << 8 | b << 16);
 }
 
-void TBitmap::SetSize(int width, int height) {
-  if (SetSizeUnfilled(width, height) && image_->pixels.size() != 0) {
-    std::memset(image_->pixels.data(), 0xFF, image_->pixels.size());
-  }
-}
-
-bool TBitmap::SetSizeUnfilled(int width, int height) try {
-  if (width == Width() && height == Height()) return false;
+void TBitmap::SetSize(int width, int height) try {
+  if (width == Width() && height == Height()) return;
   if (width < 0 || height < 0) throw EInvalidGraphic(std::string(SInvalidBitmap));
   image_ = TImageData::CreateDevice(width, height);
-  return true;
+  if (image_->pixels.size() != 0) std::memset(image_->pixels.data(), 0xFF, image_->pixels.size());
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
 }

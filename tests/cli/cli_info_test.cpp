@@ -25,14 +25,13 @@ Bytes Header32(std::uint32_t header_size, std::int32_t height) {
 }
 
 Bytes Palette8() {
-  BmpLayout s;
-  s.width = 3;
-  s.height = 1;
-  s.bits_per_pixel = 8;
-  s.colors_used = 3;
-  s.palette = {0x000000, 0xFF0000, 0x00FF00};
-  s.pixels = PackRows(3, 1, 8, false, [](int x, int) { return static_cast<std::uint32_t>(x); });
-  return BuildBmp(s);
+  return BuildBmp({.width = 3,
+                   .height = 1,
+                   .bits_per_pixel = 8,
+                   .colors_used = 3,
+                   .palette = {0x000000, 0xFF0000, 0x00FF00},
+                   .pixels = PackRows(3, 1, 8, false,
+                                      [](int x, int) { return static_cast<std::uint32_t>(x); })});
 }
 
 Bytes Rle8() {
@@ -48,13 +47,11 @@ Bytes Rle8() {
 }
 
 Bytes BitFields32() {
-  BmpLayout s;
-  s.width = 1;
-  s.height = 1;
-  s.compression = 3;
-  s.masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
-  s.pixels = {1, 2, 3, 4};
-  return BuildBmp(s);
+  return BuildBmp({.width = 1,
+                   .height = 1,
+                   .compression = 3,
+                   .masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF},
+                   .pixels = {1, 2, 3, 4}});
 }
 
 struct InfoRow {

@@ -37,17 +37,6 @@ bool EnvironmentSet(const char* name) {
 
 }  // namespace
 
-void CallEvent(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& e) {
-    if (Application != nullptr) Application->HandleException(e);
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(Exception(""));
-  }
-}
-
 TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;

@@ -26,7 +26,7 @@ void TForm::SetBorderIcons(TBorderIcons value) {
   if (visible) show();
 }
 
-void TForm::SetColorBtnFace() {
+void TForm::UseButtonFaceBackground() {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 }

@@ -43,8 +43,8 @@ class TForm : public QWidget {
   TBorderIcons BorderIcons() const { return border_icons_; }
   void SetBorderIcons(TBorderIcons value);
 
-  // clBtnFace: the background follows the palette's button colour.
-  void SetColorBtnFace();
+  // Colour = clBtnFace: the background follows the palette's button colour.
+  void UseButtonFaceBackground();
 
   bool HorzScrollBarVisible() const { return horz_scroll_bar_visible_; }
   bool VertScrollBarVisible() const { return vert_scroll_bar_visible_; }

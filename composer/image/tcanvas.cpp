@@ -1,3 +1,5 @@
+#include "composer/image/tcanvas.h"
+
 #include <memory>
 #include <new>
 #include <string>
@@ -5,7 +7,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/stretch_copy.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip {
