@@ -4,11 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,44 +13,23 @@
 
 namespace glyphstrip::bench {
 
-using namespace testkit;
-
 inline constexpr std::int32_t kSizes[] = {64, 1024, 4096};
 
 class TBenchFiles {
  public:
-  static TBenchFiles& Get() {
-    static TBenchFiles files;
-    return files;
-  }
+  static TBenchFiles& Get();
   TBenchFiles(const TBenchFiles&) = delete;
   TBenchFiles& operator=(const TBenchFiles&) = delete;
 
   // The directory holding the four sources of `kind` for cells of s × s.
-  const std::string& Sources(TSourceKind kind, std::int32_t s) {
-    const auto key = std::make_pair(static_cast<int>(kind), s);
-    auto it = dirs_.find(key);
-    if (it == dirs_.end()) {
-      const std::string dir = root_ + "/" + KindName(kind) + "-" + std::to_string(s);
-      std::filesystem::create_directories(dir);
-      WriteSources(dir, s, {kind, kind, kind, kind});
-      it = dirs_.emplace(key, dir).first;
-    }
-    return it->second;
-  }
-  std::string Source(TSourceKind kind, std::int32_t s, int role) {
-    return Sources(kind, s) + "/" + kBenchSourceNames[static_cast<std::size_t>(role)];
-  }
+  const std::string& Sources(testkit::TSourceKind kind, std::int32_t s);
+  std::string Source(testkit::TSourceKind kind, std::int32_t s, int role);
   // A scratch path for files the benchmarks write.
   std::string Output(const std::string& name) const { return root_ + "/" + name; }
 
  private:
-  TBenchFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "glyphstrip_bench.XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-  }
-  ~TBenchFiles() { std::filesystem::remove_all(root_); }
+  TBenchFiles();
+  ~TBenchFiles();
 
   std::string root_;
   std::map<std::pair<int, std::int32_t>, std::string> dirs_;
@@ -62,29 +37,16 @@ class TBenchFiles {
 
 // Source pixel (x, y) of `role` as loaded, before any premultiplying, as a
 // BGRA word: what the checks compare the composer's results with.
-inline std::uint32_t ExpectedBgra(TSourceKind kind, std::int32_t s, int role, int x, int y) {
-  const std::int32_t side = SourceSide(s, role);
-  switch (kind) {
-    case TSourceKind::kAlpha32:
-    case TSourceKind::kMasked32:
-      return SourceAlpha(x, y, side, side) << 24 | SourceRgb(x, y, side, side, role);
-    case TSourceKind::kRgb24:
-    case TSourceKind::kZeroAlpha:
-      return 0xFF000000u | SourceRgb(x, y, side, side, role);
-    case TSourceKind::kPalette8:
-      return 0xFF000000u |
-             SourcePalette(role)[static_cast<std::size_t>((x / 4 + y / 4 + role) & 0xFF)];
-    case TSourceKind::kRle8:
-      return 0xFF000000u |
-             SourcePalette(role)[static_cast<std::size_t>((x / 16 + y / 8 + role * 3) & 0xFF)];
-  }
-  return 0;
-}
+std::uint32_t ExpectedBgra(testkit::TSourceKind kind, std::int32_t s, int role, int x, int y);
+
+// Linux lets a process reset its high-water mark, so that each benchmark
+// reports its own peak rather than the largest before it.
+void ResetPeakMemory();
+// The peak resident memory since the reset, as the counter peak_rss (bytes).
+void ReportPeakMemory(benchmark::State& state);
+double PeakMemoryBytes();
 
 // Ends the benchmark with an error instead of timing a wrong result.
-inline bool Verify(benchmark::State& state, bool ok, const char* what) {
-  if (!ok) state.SkipWithError(what);
-  return ok;
-}
+bool Verify(benchmark::State& state, bool ok, const char* what);
 
 }  // namespace glyphstrip::bench

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bench/bench_support.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
 
@@ -19,7 +19,7 @@ std::uint32_t PremultipliedBgra(std::uint32_t v) {
 }
 
 // role 0 is S × S, 1 is 1.5 S, 3 is 0.5 S.
-void BM_CopyRect(benchmark::State& state, TSourceKind kind, int role) {
+void BM_CopyRect(benchmark::State& state, testkit::TSourceKind kind, int role) {
   const auto s = static_cast<std::int32_t>(state.range(0));
   TBitmap work;
   work.LoadFromFile(TBenchFiles::Get().Source(kind, s, role));
@@ -35,7 +35,7 @@ void BM_CopyRect(benchmark::State& state, TSourceKind kind, int role) {
   for (const int d : {0, s / 3, s - 1}) {
     const int sx = static_cast<int>((2 * std::int64_t{d} + 1) * side / (2 * std::int64_t{s}));
     std::uint32_t want = ExpectedBgra(kind, s, role, sx, sx);
-    if (kind == TSourceKind::kAlpha32) want = PremultipliedBgra(want);
+    if (kind == testkit::TSourceKind::kAlpha32) want = PremultipliedBgra(want);
     std::uint32_t got = 0;
     std::memcpy(&got, strip.ScanLine(d) + static_cast<std::size_t>(s + d) * 4, 4);
     if (!Verify(state, got == want, "copied pixel differs")) return;
@@ -50,12 +50,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(BM_CopyRect, same_alpha32, TSourceKind::kAlpha32, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_CopyRect, shrink_alpha32, TSourceKind::kAlpha32, 1)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_CopyRect, enlarge_alpha32, TSourceKind::kAlpha32, 3)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_CopyRect, same_rgb24, TSourceKind::kRgb24, 0)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_CopyRect, shrink_rgb24, TSourceKind::kRgb24, 1)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_CopyRect, enlarge_rgb24, TSourceKind::kRgb24, 3)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, same_alpha32, testkit::TSourceKind::kAlpha32, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, shrink_alpha32, testkit::TSourceKind::kAlpha32, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, enlarge_alpha32, testkit::TSourceKind::kAlpha32, 3)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, same_rgb24, testkit::TSourceKind::kRgb24, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, shrink_rgb24, testkit::TSourceKind::kRgb24, 1)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_CopyRect, enlarge_rgb24, testkit::TSourceKind::kRgb24, 3)->Apply(Sizes);
 
 }  // namespace
 }  // namespace glyphstrip::bench

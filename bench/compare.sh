@@ -44,10 +44,9 @@ done
 build=$(realpath -m "$build")
 work=$(realpath -m "$work")
 
-# Release build of the command line and the timing tools only.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DGLYPHSTRIP_BUILD_UI=OFF -DGLYPHSTRIP_BUILD_TESTS=OFF -DGLYPHSTRIP_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
+# The bench preset's Release build, of the command line and the timing tools only.
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
+cmake --build "$build" -j 8 --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
   glyphstrip-bench-timer glyphstrip-png-floor >/dev/null
 
 cli="$build/cli/glyphstrip-cli"
@@ -126,7 +125,7 @@ for kind in $kinds; do
     # The peer runs in a call of its own: a run that holds a gigabyte and
     # gives it back changes what fresh memory costs the runs after it.
     result=$("${pin[@]}" "$timer" "$runs" "floor=floor.bmp=$floor floor.bmp $names" \
-      "cli=emotion_glyph.bmp=$cli compose -o emotion_glyph.bmp")
+      "cli=emotion_glyph.bmp=$cli compose -q -o emotion_glyph.bmp")
     floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
     cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
     ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
@@ -141,7 +140,7 @@ for kind in $kinds; do
 
     rm -f floor.bmp emotion_glyph.bmp convert.bmp
     floor_peak=$(peak_kib "$floor" floor.bmp $names)
-    cli_peak=$(peak_kib "$cli" compose -o emotion_glyph.bmp)
+    cli_peak=$(peak_kib "$cli" compose -q -o emotion_glyph.bmp)
     conv_peak=""
     if [[ -n $convert ]]; then
       # shellcheck disable=SC2086
@@ -181,11 +180,12 @@ if [[ -n $png_sizes ]]; then
   echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libspng decode, level-6" \
     "encode on one thread), ImageMagick and Pillow; median ms of $runs runs (peers: $peer_runs)"
   echo
-  echo "(pillow bytes: Pillow's default save of the cli strip's own pixels)"
-  printf '| %-5s | %-3s | %8s | %8s | %9s | %6s | %10s | %9s | %10s | %11s | %8s |\n' \
+  echo "(pillow bytes: Pillow's default save of the cli strip's own pixels; rule MiB: the memory" \
+    "rule, the strip + the largest source decoded + 64 MiB)"
+  printf '| %-5s | %-3s | %8s | %8s | %9s | %6s | %10s | %9s | %10s | %11s | %8s | %8s |\n' \
     S out "floor ms" "cli ms" cli/floor target "convert ms" "pillow ms" "cli bytes" \
-    "pillow bytes" "cli MiB"
-  printf '|%s|\n' "-------|-----|----------|----------|-----------|--------|------------|-----------|------------|-------------|----------"
+    "pillow bytes" "cli MiB" "rule MiB"
+  printf '|%s|\n' "-------|-----|----------|----------|-----------|--------|------------|-----------|------------|-------------|----------|----------"
   for s in $png_sizes; do
     dir="$work/png-$s"
     mkdir -p "$dir"
@@ -198,7 +198,7 @@ if [[ -n $png_sizes ]]; then
     for ext in png bmp; do
       # shellcheck disable=SC2086
       result=$("${pin[@]}" "$timer" "$runs" "floor=floor.$ext=$png_floor floor.$ext $png_names" \
-        "cli=cli.$ext=$cli compose -o cli.$ext $png_names")
+        "cli=cli.$ext=$cli compose -q -o cli.$ext $png_names")
       floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
       cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
       ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
@@ -217,7 +217,7 @@ if [[ -n $png_sizes ]]; then
       pil_ms=""
       pil_bytes=""
       if ((${#peers[@]})); then
-        peer=$("${pin[@]}" "$timer" "$peer_runs" "cli=cli.$ext=$cli compose -o cli.$ext $png_names" \
+        peer=$("${pin[@]}" "$timer" "$peer_runs" "cli=cli.$ext=$cli compose -q -o cli.$ext $png_names" \
           "${peers[@]}")
         conv_ms=$(awk '$1 == "convert" { print $2 }' <<<"$peer")
         pil_ms=$(awk '$1 == "pillow" { print $2 }' <<<"$peer")
@@ -229,16 +229,21 @@ if [[ -n $png_sizes ]]; then
         pil_bytes=$(stat -c %s resaved.png)
         rm -f resaved.png
       fi
+      side=$((s * 3 / 2))
+      rule_kib=$(((16 * s * s + 4 * side * side) / 1024 + 65536))
       # Ahead of every peer; within 1.3x the floor from 1024 on; a PNG strip
-      # no larger than Pillow's.
+      # no larger than Pillow's; peak memory within the rule.
       ok=$(awk -v c="$cli_ms" -v m="${conv_ms:-1e18}" -v p="${pil_ms:-1e18}" -v r="$ratio" \
         -v s="$s" -v cb="$cli_bytes" -v pb="${pil_bytes:-1e18}" -v ext="$ext" \
-        'BEGIN { bad = c >= m || c >= p || (s >= 1024 && r > 1.3) || (ext == "png" && cb > pb);
+        -v peak="$cli_peak" -v rule="$rule_kib" \
+        'BEGIN { bad = c >= m || c >= p || (s >= 1024 && r > 1.3) || (ext == "png" && cb > pb) ||
+                       peak > rule;
                  print bad ? " MISSED" : "" }')
       if [[ -n $ok ]]; then missed=1; fi
-      printf '| %-5s | %-3s | %8s | %8s | %8sx | %6s | %10s | %9s | %10s | %11s | %8s |%s\n' \
+      printf '| %-5s | %-3s | %8s | %8s | %8sx | %6s | %10s | %9s | %10s | %11s | %8s | %8s |%s\n' \
         "$s" "$ext" "$floor_ms" "$cli_ms" "$ratio" "$( ((s >= 1024)) && echo 1.3x || echo -)" \
-        "${conv_ms:--}" "${pil_ms:--}" "$cli_bytes" "${pil_bytes:--}" "$(mib "$cli_peak")" "$ok"
+        "${conv_ms:--}" "${pil_ms:--}" "$cli_bytes" "${pil_bytes:--}" "$(mib "$cli_peak")" \
+        "$(mib "$rule_kib")" "$ok"
       rm -f floor.$ext cli.$ext convert.$ext pillow.$ext
     done
   done

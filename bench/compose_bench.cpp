@@ -5,14 +5,14 @@
 #include "bench/bench_support.h"
 #include "composer/base/tstringlist.h"
 #include "composer/compose.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {
 
-TStringList SourceList(TSourceKind kind, std::int32_t s) {
+TStringList SourceList(testkit::TSourceKind kind, std::int32_t s) {
   TStringList list;
   for (int role = 0; role < 4; ++role) list.Add(TBenchFiles::Get().Source(kind, s, role));
   return list;
@@ -20,14 +20,14 @@ TStringList SourceList(TSourceKind kind, std::int32_t s) {
 
 // The middle pixel of every cell is the middle pixel of its source, colour
 // premultiplied for the 32-bit kind.
-bool StripLooksRight(const TBitmap& strip, TSourceKind kind, std::int32_t s) {
+bool StripLooksRight(const TBitmap& strip, testkit::TSourceKind kind, std::int32_t s) {
   if (strip.Width() != 4 * s || strip.Height() != s) return false;
   for (int role = 0; role < 4; ++role) {
-    const int side = SourceSide(s, role);
+    const int side = testkit::SourceSide(s, role);
     const int d = s / 2;
     const int sx = static_cast<int>((2 * std::int64_t{d} + 1) * side / (2 * std::int64_t{s}));
     std::uint32_t want = ExpectedBgra(kind, s, role, sx, sx);
-    if (kind == TSourceKind::kAlpha32) {
+    if (kind == testkit::TSourceKind::kAlpha32) {
       const std::uint32_t a = want >> 24;
       want = std::uint32_t{Premultiply(want & 0xFF, a)} |
              std::uint32_t{Premultiply((want >> 8) & 0xFF, a)} << 8 |
@@ -38,7 +38,7 @@ bool StripLooksRight(const TBitmap& strip, TSourceKind kind, std::int32_t s) {
   return true;
 }
 
-void BM_ComposeGlyphStrip(benchmark::State& state, TSourceKind kind) {
+void BM_ComposeGlyphStrip(benchmark::State& state, testkit::TSourceKind kind) {
   const auto s = static_cast<std::int32_t>(state.range(0));
   const TStringList sources = SourceList(kind, s);
   {
@@ -54,11 +54,12 @@ void BM_ComposeGlyphStrip(benchmark::State& state, TSourceKind kind) {
   state.SetItemsProcessed(state.iterations() * 4 * std::int64_t{s} * s);
 }
 
-void BM_SaveToFile(benchmark::State& state, TSourceKind kind) {
+void BM_SaveToFile(benchmark::State& state, testkit::TSourceKind kind) {
   const auto s = static_cast<std::int32_t>(state.range(0));
   TBitmap strip;
   ComposeGlyphStrip(SourceList(kind, s), strip);
-  const std::string out = TBenchFiles::Get().Output(std::string("save_") + KindName(kind) + ".bmp");
+  const std::string out =
+      TBenchFiles::Get().Output(std::string("save_") + testkit::KindName(kind) + ".bmp");
   strip.SaveToFile(out);
   {
     TBitmap back;
@@ -66,7 +67,7 @@ void BM_SaveToFile(benchmark::State& state, TSourceKind kind) {
     const int x = s / 2;
     const int y = s / 3;
     std::uint32_t want = ExpectedBgra(kind, s, 0, x, y);
-    if (kind == TSourceKind::kAlpha32) {
+    if (kind == testkit::TSourceKind::kAlpha32) {
       // Premultiplied into the strip, then divided back by the save.
       const std::uint32_t a = want >> 24;
       want = std::uint32_t{Unpremultiply(Premultiply(want & 0xFF, a), a)} |
@@ -90,10 +91,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(BM_ComposeGlyphStrip, alpha32, TSourceKind::kAlpha32)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_ComposeGlyphStrip, rgb24, TSourceKind::kRgb24)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_SaveToFile, alpha32, TSourceKind::kAlpha32)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_SaveToFile, rgb24, TSourceKind::kRgb24)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ComposeGlyphStrip, alpha32, testkit::TSourceKind::kAlpha32)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ComposeGlyphStrip, rgb24, testkit::TSourceKind::kRgb24)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SaveToFile, alpha32, testkit::TSourceKind::kAlpha32)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SaveToFile, rgb24, testkit::TSourceKind::kRgb24)->Apply(Sizes);
 
 }  // namespace
 }  // namespace glyphstrip::bench

@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {
 
-void BM_LoadFromFile(benchmark::State& state, TSourceKind kind, TPixelFormat format) {
+void BM_LoadFromFile(benchmark::State& state, testkit::TSourceKind kind, TPixelFormat format) {
   const auto s = static_cast<std::int32_t>(state.range(0));
   const std::string path = TBenchFiles::Get().Source(kind, s, 0);
   {
@@ -39,10 +39,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK_CAPTURE(BM_LoadFromFile, alpha32, TSourceKind::kAlpha32, pf32bit)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_LoadFromFile, rgb24, TSourceKind::kRgb24, pf24bit)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_LoadFromFile, pal8, TSourceKind::kPalette8, pf8bit)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_LoadFromFile, rle8, TSourceKind::kRle8, pfDevice)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_LoadFromFile, alpha32, testkit::TSourceKind::kAlpha32, pf32bit)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_LoadFromFile, rgb24, testkit::TSourceKind::kRgb24, pf24bit)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_LoadFromFile, pal8, testkit::TSourceKind::kPalette8, pf8bit)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_LoadFromFile, rle8, testkit::TSourceKind::kRle8, pfDevice)->Apply(Sizes);
 
 }  // namespace
 }  // namespace glyphstrip::bench

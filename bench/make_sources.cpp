@@ -15,7 +15,7 @@
 #include "testing/source_images.h"
 
 int main(int argc, char** argv) {
-  using namespace glyphstrip::testkit;
+  namespace testkit = glyphstrip::testkit;
   if (argc != 4) {
     std::cerr << "usage: glyphstrip-bench-sources DIR S KIND\n";
     return 2;
@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
   if (kind_name == "png" && s > 0) {
     try {
       for (int role = 0; role < 4; ++role) {
-        std::string name = kBenchSourceNames[static_cast<std::size_t>(role)];
+        std::string name = testkit::kBenchSourceNames[static_cast<std::size_t>(role)];
         name.replace(name.size() - 4, 4, ".png");
-        const auto image = glyphstrip::ReadBmp(SourceFile(TSourceKind::kAlpha32, s, role));
+        const auto image =
+            glyphstrip::ReadBmp(testkit::SourceFile(testkit::TSourceKind::kAlpha32, s, role));
         glyphstrip::SavePngFile(*image, glyphstrip::afIgnored, directory + "/" + name);
       }
     } catch (const std::exception& e) {
@@ -37,12 +38,13 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  for (const TSourceKind kind :
-       {TSourceKind::kAlpha32, TSourceKind::kRgb24, TSourceKind::kPalette8, TSourceKind::kRle8}) {
-    if (kind_name != KindName(kind)) continue;
+  for (const testkit::TSourceKind kind :
+       {testkit::TSourceKind::kAlpha32, testkit::TSourceKind::kRgb24,
+        testkit::TSourceKind::kPalette8, testkit::TSourceKind::kRle8}) {
+    if (kind_name != testkit::KindName(kind)) continue;
     if (s <= 0) break;
     try {
-      WriteSources(directory, s, {kind, kind, kind, kind});
+      testkit::WriteSources(directory, s, {kind, kind, kind, kind});
     } catch (const std::exception& e) {
       std::cerr << e.what() << '\n';
       return 1;

@@ -4,8 +4,6 @@
 // before timing and reports its peak resident memory as peak_rss.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "composer/base/errors.h"
 #include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
@@ -22,25 +21,11 @@
 namespace glyphstrip {
 namespace {
 
+using bench::ReportPeakMemory;
+using bench::ResetPeakMemory;
+
 using testkit::BmpLayout;
 using testkit::Bytes;
-
-// Linux lets a process reset its high-water mark, so that each benchmark
-// reports its own peak rather than the largest before it.
-void ResetPeakMemory() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-void ReportPeakMemory(benchmark::State& state) {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss"] =
-      benchmark::Counter(static_cast<double>(usage.ru_maxrss) * 1024, benchmark::Counter::kDefaults,
-                         benchmark::Counter::kIs1024);
-}
 
 [[noreturn]] void Wrong(benchmark::State& state, const std::string& what) {
   state.SkipWithError(what.c_str());
@@ -49,12 +34,8 @@ void ReportPeakMemory(benchmark::State& state) {
 
 // 60000 × 60000 at 32 bits declared in a 60-byte file.
 Bytes HugeDeclaration() {
-  BmpLayout s;
-  s.width = 60000;
-  s.height = 60000;
-  s.bits_per_pixel = 32;
-  s.pixels = Bytes(6, 0);
-  return testkit::BuildBmp(s);
+  return testkit::BuildBmp(
+      {.width = 60000, .height = 60000, .bits_per_pixel = 32, .pixels = Bytes(6, 0)});
 }
 
 void BM_RejectHugeDeclaredSize(benchmark::State& state) {

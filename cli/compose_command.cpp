@@ -1,34 +1,74 @@
 #include "cli/compose_command.h"
 
-#include "cli/png_sources.h"
+#include <unistd.h>
 
-#include "composer/base/tstringlist.h"
+#include <iostream>
+
+#include "cli/composition.h"
+#include "cli/usage.h"
+#include "cli/watch.h"
+#include "composer/base/string_table.h"
 #include "composer/compose.h"
-#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::cli {
 
-void RunCompose(const std::vector<std::string>& files, const std::string& output,
-                TStripFormat format) {
-  // The same objects and calls as the window's button, so that both write
-  // the same bytes for the same sources.
-  TStringList sources;
-  if (files.empty()) {
-    for (const char* name : kSourceFileNames) sources.Add(name);
+TComposeCommand::TComposeCommand(CLI::App& app)
+    : command_(app.add_subcommand(
+          "compose", "Compose FILEs (default: the four state images here) into one strip.")),
+      output_(kGlyphFileName) {
+  command_->add_option("-o,--output", output_, "The strip file to write; - for standard output")
+      ->type_name("FILE")
+      ->capture_default_str();
+  command_
+      ->add_option("--format", format_,
+                   "The strip's format: bmp or png (default: png for a FILE ending in .png)")
+      ->check(FormatValidator())
+      ->type_name("bmp|png");
+  command_->add_flag("-w,--watch", watch_,
+                     "Compose again whenever a source is written, created, renamed or removed, "
+                     "until Ctrl-C");
+  command_->add_flag("-q,--quiet", quiet_, "Leave out the warnings");
+  command_->add_option("FILE", files_, "Source images, one cell each, in cell order")
+      ->type_name("");
+}
+
+int TComposeCommand::Run(TLanguage language) const {
+  const TMessages messages(language, quiet_);
+  TSourceSet sources;
+  if (files_.empty()) {
+    for (const char* name : kSourceFileNames) sources.names.emplace_back(name);
   } else {
-    for (const std::string& name : files) sources.Add(name);
+    sources.names = files_;
   }
-  TBitmap strip;
-  // PNG sources go through the work bitmap as the bitmaps they decode to;
-  // BMP-only compositions keep the path that reads rows from the files.
-  std::vector<std::string> names;
-  for (int i = 0; i < sources.Count(); ++i) names.push_back(sources[i]);
-  if (AnyPngSource(names)) {
-    ComposeSourceFiles(names, strip);
-  } else {
-    ComposeGlyphStrip(sources, strip);
+  TStripTarget target;
+  target.file = output_;
+  target.standard_output = output_ == "-";
+  target.format = format_.empty() ? FormatForOutputName(output_) : *FormatNamed(format_);
+
+  if (target.standard_output) {
+    if (watch_) {
+      throw TUsageError("--watch writes its strip again and again; name a file with -o, not -");
+    }
+    if (::isatty(STDOUT_FILENO)) {
+      throw TUsageError(
+          "-o -: standard output is a terminal; redirect it to a file or a pipe, or name a "
+          "file with -o");
+    }
   }
-  SaveStrip(strip, output, format);
+  if (watch_) {
+    // Its own strip would then be a change to compose again, without end.
+    for (const std::string& name : sources.names) {
+      if (ExpandFileName(name) == ExpandFileName(output_)) {
+        throw TUsageError("--watch: the strip " + output_ +
+                          " is one of the sources; name another file with -o");
+      }
+    }
+    return RunWatch(sources, target, messages);
+  }
+
+  const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
+  for (const std::string& line : outcome.lines) std::cerr << line << '\n';
+  return outcome.saved ? 0 : 1;
 }
 
 }  // namespace glyphstrip::cli

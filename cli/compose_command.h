@@ -1,17 +1,34 @@
-// `glyphstrip-cli compose`: the window button's composition, without a window.
+// `glyphstrip-cli compose`: the window button's composition, without a
+// window; once, or again on every change to a source (--watch).
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
-#include "cli/strip_format.h"
+#include "cli/language.h"
 
 namespace glyphstrip::cli {
 
-// Composes `files` (the four state images of the current directory when
-// empty; BMP or PNG, each told by its first bytes) into a strip and saves it
-// as `output` in `format`. Raises what the composer and the save raise.
-void RunCompose(const std::vector<std::string>& files, const std::string& output,
-                TStripFormat format = TStripFormat::kBmp);
+class TComposeCommand {
+ public:
+  // Adds the command and its options to `app`.
+  explicit TComposeCommand(CLI::App& app);
+  // The options are bound to the members.
+  TComposeCommand(const TComposeCommand&) = delete;
+  TComposeCommand& operator=(const TComposeCommand&) = delete;
+
+  bool Parsed() const { return command_->parsed(); }
+  // The exit status. Raises TUsageError for a misuse found only now.
+  int Run(TLanguage language) const;
+
+ private:
+  CLI::App* command_;
+  std::vector<std::string> files_;
+  std::string output_;
+  std::string format_;  // empty: told by the output's name
+  bool watch_ = false;
+  bool quiet_ = false;
+};
 
 }  // namespace glyphstrip::cli

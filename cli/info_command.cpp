@@ -1,15 +1,16 @@
 #include "cli/info_command.h"
 
+#include <cerrno>
+#include <new>
 #include <ostream>
 #include <sstream>
 
+#include "cli/formats.h"
 #include "cli/json.h"
 #include "cli/pixel_format_name.h"
-#include "cli/png_info.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/image/tbitmap.h"
-#include "composer/png/png_reader.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -17,11 +18,24 @@ namespace {
 std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
   const TImageData& image = bitmap.Image();
   std::ostringstream line;
+  // Memory refused inside the stream is raised, not a silently cut line.
+  line.exceptions(std::ios::badbit);
   line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
        << PixelFormatName(bitmap.PixelFormat()) << ' ' << image.file_bits_per_pixel
        << " bpp, compression " << image.compression << ", header " << image.header_size << ", "
        << (image.top_down ? "top-down" : "bottom-up") << ", " << image.colors_used
        << (image.colors_used == 1 ? " colour used" : " colours used");
+  return line.str();
+}
+
+// "FILE: WxH pf32bit, PNG colour type 6, 8-bit, not interlaced"
+std::string PngHumanLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+  std::ostringstream line;
+  line.exceptions(std::ios::badbit);
+  line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
+       << PixelFormatName(bitmap.PixelFormat()) << ", PNG colour type " << int{png.color_type}
+       << ", " << int{png.bit_depth} << "-bit, "
+       << (png.interlaced ? "interlaced" : "not interlaced");
   return line.str();
 }
 
@@ -41,6 +55,27 @@ std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
       .Text();
 }
 
+std::string PngJsonLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+  return TJsonObject()
+      .String("file", file)
+      .String("format", "png")
+      .Number("width", bitmap.Width())
+      .Number("height", bitmap.Height())
+      .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+      .Number("bit_depth", png.bit_depth)
+      .Number("color_type", png.color_type)
+      .Bool("interlaced", png.interlaced)
+      .Text();
+}
+
+std::string Line(const std::string& file, const TBitmap& bitmap, const TSourceFacts& facts,
+                 bool json) {
+  if (facts.format == TImageFormat::kPng) {
+    return json ? PngJsonLine(file, bitmap, facts.png) : PngHumanLine(file, bitmap, facts.png);
+  }
+  return json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
+}
+
 // The exception's own message: the "." of the display belongs to displays.
 std::string JsonErrorLine(const std::string& file, const Exception& e) {
   return TJsonObject()
@@ -52,32 +87,36 @@ std::string JsonErrorLine(const std::string& file, const Exception& e) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostream& out,
-            std::ostream& err) {
+int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMessages& messages,
+            std::ostream& out, std::ostream& err) {
   const bool json = format == TInfoFormat::kJson;
   int status = 0;
+  const auto report_failure = [&](const std::string& file, const Exception& e) {
+    status = 1;
+    if (json) {
+      out << JsonErrorLine(file, e) << '\n';
+    } else {
+      err << MessageLine({NamesItsFile(e) ? "" : file}, messages.Text(e)) << '\n';
+    }
+  };
   for (const std::string& file : files) {
-    // A fresh bitmap each time: its alpha mode stays afIgnored, so the
-    // pixels are never premultiplied and nothing carries over between files.
-    TBitmap bitmap;
     std::string line;
     try {
-      if (IsPngFile(file)) {
-        const TPngImage png = ReadPngFile(file);
-        line = json ? PngJsonLine(file, png) : PngHumanLine(file, png);
-      } else {
-        bitmap.LoadFromFile(file);
-        line = json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
-      }
+      // A fresh bitmap each time: its alpha mode stays afIgnored, so the
+      // pixels are never premultiplied and nothing carries over between
+      // files.
+      TBitmap bitmap;
+      const TSourceFacts facts = LoadSource(file, bitmap);
+      line = Line(file, bitmap, facts, json);
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
-      status = 1;
-      if (json) {
-        out << JsonErrorLine(file, e) << '\n';
-      } else {
-        err << file << ": " << DisplayText(e.Message()) << '\n';
-      }
+      report_failure(file, e);
+      continue;
+    } catch (const std::bad_alloc&) {
+      // Memory refused while the line is made fails this file as memory
+      // refused while loading does.
+      report_failure(file, EOSError(OSErrorMessage(ENOMEM), ENOMEM));
       continue;
     }
     out << line << '\n';
@@ -85,6 +124,18 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, std::ostr
   out.flush();
   if (!out) throw EWriteError(std::string(SWriteError));
   return status;
+}
+
+TInfoCommand::TInfoCommand(CLI::App& app)
+    : command_(
+          app.add_subcommand("info", "Report what each BMP or PNG file holds, one line a file.")) {
+  command_->add_flag("--json", json_, "One JSON object a line");
+  command_->add_option("FILE", files_, "BMP or PNG files")->type_name("")->required();
+}
+
+int TInfoCommand::Run(TLanguage language) const {
+  return RunInfo(files_, json_ ? TInfoFormat::kJson : TInfoFormat::kHuman,
+                 TMessages(language, false), std::cout, std::cerr);
 }
 
 }  // namespace glyphstrip::cli

@@ -1,72 +1,67 @@
-// glyphstrip-cli: the window's composition for scripts and builds, and a
-// report of what BMP files hold.
+// glyphstrip-cli: the window's composition for scripts and builds, from BMP
+// or PNG sources to a BMP or PNG strip, and a report of what image files
+// hold. Each command lives in a file of its own.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "cli/compose_command.h"
 #include "cli/info_command.h"
+#include "cli/language.h"
+#include "cli/messages.h"
+#include "cli/tree_command.h"
+#include "cli/usage.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
+#include "composer/io/save_signals.h"
 
 namespace {
 
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 int Main(int argc, char** argv) {
-  using namespace glyphstrip;
+  using namespace glyphstrip::cli;
 
   CLI::App app{"Composes four BMP or PNG state images into one four-cell glyph strip.",
                "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
+  const TComposeCommand compose(app);
+  const TTreeCommand tree(app);
+  const TInfoCommand info(app);
 
-  std::string output = kGlyphFileName;
-  std::vector<std::string> compose_files;
-  CLI::App* compose = app.add_subcommand(
-      "compose", "Compose FILEs (default: the four state images here) into one strip.");
-  compose->add_option("-o,--output", output, "The strip file to write")->capture_default_str();
-  compose->add_option("files", compose_files, "Source images, one cell each, in cell order");
-  std::string format;
-  compose
-      ->add_option("--format", format,
-                   "The strip's file format, bmp or png (default: png for an OUT ending in .png)")
-      ->check(CLI::IsMember({"bmp", "png"}, CLI::ignore_case));
-
-  bool json = false;
-  std::vector<std::string> info_files;
-  CLI::App* info =
-      app.add_subcommand("info", "Report what each BMP or PNG file holds, one line a file.");
-  info->add_flag("--json", json, "One JSON object a line");
-  info->add_option("files", info_files, "BMP or PNG files")->required();
-
+  const TLanguage language = LanguageFromEnvironment();
+  const TMessages messages(language, false);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    // Help and version.
+    app.exit(e);
+    if (std::cout.flush()) return 0;
+    std::cerr << MessageLine({}, messages.Text(
+                                     glyphstrip::EWriteError(std::string(glyphstrip::SWriteError))))
+              << '\n';
+    return kExitFailure;
   } catch (const CLI::ParseError& e) {
-    // Help and version end the parse with success; everything else is misuse.
-    if (app.exit(e) != 0) return kExitUsage;
-    if (!std::cout.flush()) {
-      std::cerr << DisplayText(SWriteError) << '\n';
-      return kExitFailure;
-    }
-    return 0;
+    std::cerr << UsageErrorLines(UsageErrorText(app, e), FailedCommand(app));
+    return kExitUsage;
   }
 
   try {
-    if (compose->parsed()) {
-      cli::RunCompose(compose_files, output, cli::StripFormatFor(output, format));
-      return 0;
-    }
-    return cli::RunInfo(info_files, json ? cli::TInfoFormat::kJson : cli::TInfoFormat::kHuman,
-                        std::cout, std::cerr);
-  } catch (const EAbort&) {
-    return kExitFailure;
-  } catch (const Exception& e) {
-    std::cerr << DisplayText(e.Message()) << '\n';
+    if (compose.Parsed()) return compose.Run(language);
+    if (tree.Parsed()) return tree.Run(language);
+    return info.Run(language);
+  } catch (const TUsageError& e) {
+    std::cerr << UsageErrorLines(e.what(), FailedCommand(app));
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    // What ends a command early (standard output failing, a folder that
+    // cannot be watched) is said like any other failure.
+    const std::string text = messages.Text(e);
+    if (!text.empty()) std::cerr << MessageLine({}, text) << '\n';
     return kExitFailure;
   }
 }
@@ -74,12 +69,22 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write (EPIPE), reported as any
+  // other, not the end of the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  glyphstrip::RemoveTemporaryFilesOnSignals();
   try {
     return Main(argc, argv);
+  } catch (const std::bad_alloc& e) {
+    // Memory refused outside the composer (parsing the command line, a
+    // message) is still the system's one failure for it.
+    const glyphstrip::cli::TMessages messages(glyphstrip::cli::LanguageFromEnvironment(), false);
+    std::cerr << glyphstrip::cli::MessageLine({}, messages.Text(e)) << '\n';
+    return kExitFailure;
   } catch (const std::exception& e) {
-    // Not one of the system's failures (out of memory, a library fault):
-    // still a message and a failure status rather than an abort.
-    std::cerr << e.what() << '\n';
+    // Not one of the system's failures (a library fault): still a message
+    // and a failure status rather than an abort.
+    std::cerr << "glyphstrip-cli: " << e.what() << '\n';
     return kExitFailure;
   }
 }

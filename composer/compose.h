@@ -13,14 +13,19 @@ inline constexpr const char* kSourceFileNames[] = {"EMOTION_1_UP.bmp", "EMOTION_
                                                    "EMOTION_3_CLICK.bmp", "EMOTION_4_DOWN.bmp"};
 inline constexpr const char* kGlyphFileName = "emotion_glyph.bmp";
 
-// Fills `strip` (empty) from the files named in `sources`, in list order; the
-// first load failure leaves unchanged.
-void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip);
-
-// The same composition of `count` sources, each loaded into the work bitmap
-// by `load(index, work)` in place of LoadFromFile; images held in memory
-// (the fuzz harness) go through exactly the steps that files do.
+// The composition: fills `strip` (empty) from `count` sources in cell order,
+// source i loaded into one work bitmap by `load(i, work)` (LoadFromFile of
+// name i for files), the per-source alpha rule applied, the strip sized from
+// the first, each source copied whole into its cell by Canvas.CopyRect. The
+// first load failure passes out unchanged. Sources that are not BMP files on
+// disk (images in memory, other formats) are composed through this. Memory
+// refused anywhere is EOSError (ENOMEM), as for the bitmap's own operations.
 using TSourceLoader = std::function<void(int index, TBitmap& work)>;
 void ComposeGlyphStrip(int count, const TSourceLoader& load, TBitmap& strip);
+
+// The composition of the files named in `sources`, in list order: the same
+// strip and failures as the loader form with LoadFromFile, made by its
+// streamed form (composer/fast/streamed_compose.h).
+void ComposeGlyphStrip(const TStringList& sources, TBitmap& strip);
 
 }  // namespace glyphstrip

@@ -3,8 +3,13 @@
 // image A, image B, then a trailer: four bytes giving where A ends and one
 // mode byte, so that every run is reproducible from its file alone. Some
 // modes instead tour the alpha modes of A, read A from a file and from
-// memory and compare, or compose from files and from loaded bitmaps and
-// compare. Inputs holding a PNG image take the PNG mode instead.
+// memory and compare (the file optionally followed by a hole of 96 MiB, as
+// a sparse file claiming far more than it holds), or compose from files and
+// from loaded bitmaps and compare. Inputs holding a PNG image take the PNG
+// mode instead (fuzz/png_sources_mode.h). Under a sanitizer every load,
+// composition and save is also held to the memory rule
+// (fuzz/memory_bound.h): the heap it adds stays within the strip's bytes,
+// the largest source's decoded bytes and 64 MiB.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "composer/base/byte_reader.h"
@@ -31,10 +37,13 @@
 #include "composer/bmp/bmp_read_header.h"
 #include "composer/bmp/bmp_reader.h"
 #include "composer/compose.h"
+#include "composer/fast/streamed_compose.h"
 #include "composer/image/image_data.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
+#include "fuzz/memory_bound.h"
 #include "fuzz/png_sources_mode.h"
+#include "testing/fnv1a.h"
 
 namespace glyphstrip {
 namespace {
@@ -49,16 +58,12 @@ constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
 constexpr std::size_t kRoundTripBytes = std::size_t{256} << 10;
 constexpr std::size_t kTrailerBytes = 5;
 constexpr std::size_t kBmpHeaderBytes = 54;
+// Longer than the memory rule's slack, so that holding it is a finding.
+constexpr std::uint64_t kHoleBytes = std::uint64_t{96} << 20;
 
-[[noreturn]] void Fail(const char* what) {
-  // A broken invariant is a finding: abort so that libFuzzer keeps the input.
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzz::Check;
+using fuzz::Fail;
+using fuzz::TMemoryBound;
 
 struct TInput {
   TBytes a;
@@ -68,6 +73,7 @@ struct TInput {
   bool alpha_tour = false;
   bool from_file = false;  // A through LoadFromFile against LoadFromMemory
   bool padded = false;     // A followed by filler past the file reader's first read
+  bool hole = false;       // the file of A followed by a hole of kHoleBytes
   bool streamed = false;   // the strip from file names against the work-bitmap composer
 };
 
@@ -93,14 +99,19 @@ TInput Split(TBytes data) {
   in.alpha_tour = (mode & 0xC0) == 0x40;
   in.from_file = (mode & 0xC0) == 0x80;
   in.padded = (mode & 3) == 3;
+  in.hole = in.from_file && (mode & 0x20) != 0;
   return in;
 }
 
-// The image size the header declares, when the header can be read at all.
+// The image size the header declares, when the header can be read at all:
+// from `file` alone, or from `file` followed by a hole of `hole` zero bytes.
 std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nullptr,
-                                           std::int64_t* height = nullptr) {
+                                           std::int64_t* height = nullptr, std::uint64_t hole = 0) {
   try {
-    TByteReader in(file);
+    // The header's fields lie in its first 66 bytes; the rest is skipped.
+    Bytes head(file.begin(), file.end());
+    if (hole > 0 && head.size() < 128) head.resize(128, 0);
+    TByteReader in(head, head.size(), {}, file.size() + hole);
     const TBmpHeader h = ReadBmpHeader(in);
     CheckBmpHeader(h);
     std::size_t stride = 0;
@@ -114,9 +125,15 @@ std::optional<std::uint64_t> DeclaredBytes(TBytes file, std::int64_t* width = nu
   }
 }
 
-bool TooSlowToLoad(TBytes file) {
-  const auto bytes = DeclaredBytes(file);
+bool TooSlowToLoad(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
   return bytes && *bytes > kHarnessImageBytes && *bytes <= kMaxImageBytes;
+}
+
+// The bytes the file's image takes once decoded; 0 when none is made.
+std::uint64_t DecodedBytes(TBytes file, std::uint64_t hole = 0) {
+  const auto bytes = DeclaredBytes(file, nullptr, nullptr, hole);
+  return bytes && *bytes <= kMaxImageBytes ? *bytes : 0;
 }
 
 // The failures a load, a composition or a save may raise; anything else
@@ -146,10 +163,7 @@ void CheckImage(const TImageData& image) {
 }
 
 std::uint64_t Digest(const TImageData& image) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    h = (h ^ image.pixels.data()[i]) * 1099511628211ull;
-  return h;
+  return testkit::Fnv1a({image.pixels.data(), image.pixels.size()});
 }
 
 // A failing load keeps the previous image; a good one holds a sound image.
@@ -204,7 +218,7 @@ void AlphaTour(TBytes file) {
 }
 
 // A stream buffer without a buffer: every byte written goes to xsputn.
-class TByteSink : public std::streambuf {
+class TUnbufferedOut : public std::streambuf {
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -216,7 +230,7 @@ class TByteSink : public std::streambuf {
 
 // Counts what a save writes and keeps its headers, without holding a big
 // strip twice.
-class TCountingSink : public TByteSink {
+class TCountingSink : public TUnbufferedOut {
  public:
   std::size_t Size() const { return size_; }
   const std::array<std::uint8_t, kBmpHeaderBytes>& Header() const { return header_; }
@@ -313,8 +327,12 @@ void ComposeAndSave(const TInput& in) {
       strip_width > std::numeric_limits<std::int32_t>::max() || strip_bytes > kMaxImageBytes;
   if (!expected_failure && !strip_refused && strip_bytes > kHarnessImageBytes) return;
 
+  std::uint64_t largest_source = 0;
+  for (TBytes s : sources) largest_source = std::max(largest_source, DecodedBytes(s));
+  const std::uint64_t images = largest_source + (strip_refused ? 0 : strip_bytes);
   TBitmap strip;
   try {
+    const TMemoryBound bound(images, "composition from memory");
     ComposeGlyphStrip(
         in.count,
         [&sources](int i, TBitmap& work) {
@@ -334,6 +352,9 @@ void ComposeAndSave(const TInput& in) {
   Check(strip.Width() == strip_width && strip.Height() == h, "strip size");
   Check(strip.PixelFormat() == pfDevice, "strip format");
   CheckImage(strip.Image());
+  // The save converts a chunk at a time; the harness holds the saved file
+  // and its image read back.
+  const TMemoryBound bound(3 * strip_bytes, "save");
   CheckSave(strip);
 }
 
@@ -407,20 +428,50 @@ void ExpectSameImage(const TImageData& a, const TImageData& b) {
         "file and memory: pixels");
 }
 
+// The scratch file mapped into memory: a file with a hole is read from
+// memory without holding the hole's bytes on the heap.
+class TMappedScratch {
+ public:
+  explicit TMappedScratch(std::size_t size) : size_(size) {
+    if (size_ == 0) return;
+    const int fd = ::open(ScratchFile().c_str(), O_RDONLY | O_CLOEXEC);
+    Check(fd >= 0, "scratch file open for mapping");
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    Check(data_ != MAP_FAILED, "scratch file mapping");
+  }
+  ~TMappedScratch() {
+    if (size_ != 0) ::munmap(data_, size_);
+  }
+  TMappedScratch(const TMappedScratch&) = delete;
+  TMappedScratch& operator=(const TMappedScratch&) = delete;
+  TBytes Bytes() const { return TBytes(static_cast<const std::uint8_t*>(data_), size_); }
+
+ private:
+  std::size_t size_;
+  void* data_ = nullptr;
+};
+
 void FileAgainstMemory(const TInput& in) {
   const Bytes bytes = FileBytes(in.a, in.padded);
-  if (TooSlowToLoad(bytes)) return;
+  const std::uint64_t hole = in.hole ? kHoleBytes : 0;
+  if (TooSlowToLoad(bytes, hole)) return;
   WriteScratch(bytes);
+  const std::size_t file_size = bytes.size() + hole;
+  if (in.hole) Check(::truncate(ScratchFile().c_str(), static_cast<off_t>(file_size)) == 0, "hole");
+  const TMappedScratch mapped(in.hole ? file_size : 0);
+  const TBytes file = in.hole ? mapped.Bytes() : TBytes(bytes);
   TBitmap from_memory;
   TBitmap from_file;
   std::optional<std::string_view> memory_failure;
   std::optional<std::string_view> file_failure;
   try {
-    from_memory.LoadFromMemory(bytes);
+    from_memory.LoadFromMemory(file);
   } catch (const Exception& e) {
     memory_failure = KnownClass(e);
   }
   try {
+    const TMemoryBound bound(DecodedBytes(bytes, hole), "load from a file");
     from_file.LoadFromFile(ScratchFile());
   } catch (const Exception& e) {
     file_failure = KnownClass(e);
@@ -444,22 +495,21 @@ void Compose(const std::function<void(TBitmap&)>& compose, TOutcome& out) {
 }
 
 // The saved file, or its size and a digest of it when it is large.
-class TDigestSink : public TByteSink {
+class TDigestSink : public TUnbufferedOut {
  public:
   std::uint64_t Digest() const { return digest_; }
   std::size_t Size() const { return size_; }
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) {
-      digest_ = (digest_ ^ static_cast<std::uint8_t>(s[i])) * 1099511628211ull;
-    }
+    digest_ = testkit::Fnv1a(
+        {reinterpret_cast<const std::uint8_t*>(s), static_cast<std::size_t>(n)}, digest_);
     size_ += static_cast<std::size_t>(n);
     return n;
   }
 
  private:
-  std::uint64_t digest_ = 1469598103934665603ull;
+  std::uint64_t digest_ = testkit::kFnv1aBasis;
   std::size_t size_ = 0;
 };
 
@@ -520,7 +570,15 @@ void ComposersAgree(const TInput& in) {
   TOutcome streamed;
   TOutcome from_files;
   TOutcome from_memory;
-  Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, streamed);
+  std::uint64_t images_bytes = 0;
+  for (int pick : picks) {
+    images_bytes = std::max(images_bytes, DecodedBytes(images[static_cast<std::size_t>(pick)]));
+  }
+  if (strip_bytes <= kMaxImageBytes) images_bytes += strip_bytes;
+  {
+    const TMemoryBound bound(images_bytes, "composition from file names");
+    Compose([&names](TBitmap& strip) { ComposeGlyphStripStreamed(names, strip); }, streamed);
+  }
   Compose(
       [&](TBitmap& strip) {
         ComposeGlyphStrip(
@@ -548,7 +606,14 @@ void ComposersAgree(const TInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
-  if (FuzzPngSources(in.a, in.b, in.count, in.from_b, TooSlowToLoad)) return 0;
+  static const TPngModeHooks png_hooks{[](TBytes file) { return TooSlowToLoad(file); },
+                                       [](int index, TBytes file) {
+                                         WriteScratch(Bytes(file.begin(), file.end()), index);
+                                         return ScratchFile(index);
+                                       }};
+  if (FuzzPngSources(in.a, in.b, in.count, in.from_b, in.from_file || in.streamed, png_hooks)) {
+    return 0;
+  }
   if (in.streamed) {
     ComposersAgree(in);
     return 0;

@@ -62,28 +62,24 @@ Bytes Uncompressed(std::uint32_t header_size, std::uint16_t bits, bool top_down,
 
 Bytes BitFields(std::uint32_t header_size, std::uint16_t bits, std::array<std::uint32_t, 3> masks,
                 std::uint32_t alpha_mask = 0) {
-  BmpLayout s;
-  s.header_size = header_size;
-  s.width = kW;
-  s.height = kH;
-  s.bits_per_pixel = bits;
-  s.compression = 3;
-  s.masks = masks;
-  s.alpha_mask = alpha_mask;
-  s.pixels = PackRows(kW, kH, bits, false, Pattern);
-  return BuildBmp(s);
+  return BuildBmp({.header_size = header_size,
+                   .width = kW,
+                   .height = kH,
+                   .bits_per_pixel = bits,
+                   .compression = 3,
+                   .masks = masks,
+                   .alpha_mask = alpha_mask,
+                   .pixels = PackRows(kW, kH, bits, false, Pattern)});
 }
 
 Bytes Rle(std::uint16_t bits, Bytes stream, int width = 6, int height = 4) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = bits;
-  s.compression = bits == 8 ? 1 : 2;
-  s.palette = Palette(bits == 8 ? 16 : 6);
-  s.colors_used = static_cast<std::uint32_t>(s.palette.size());
-  s.pixels = std::move(stream);
-  return BuildBmp(s);
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bits_per_pixel = bits,
+                   .compression = bits == 8 ? 1u : 2u,
+                   .colors_used = bits == 8 ? 16u : 6u,
+                   .palette = Palette(bits == 8 ? 16 : 6),
+                   .pixels = std::move(stream)});
 }
 
 // Every escape: encoded runs, even and odd literals (with their padding),
@@ -134,13 +130,11 @@ std::vector<TSeed> Images() {
                  return BuildBmp(s);
                }()});
   v.push_back({"info_24_pixel_offset_gap", [] {
-                 BmpLayout s;
-                 s.width = kW;
-                 s.height = kH;
-                 s.bits_per_pixel = 24;
-                 s.gap = Bytes(10, 0xEE);
-                 s.pixels = PackRows(kW, kH, 24, false, Pattern);
-                 return BuildBmp(s);
+                 return BuildBmp({.width = kW,
+                                  .height = kH,
+                                  .bits_per_pixel = 24,
+                                  .pixels = PackRows(kW, kH, 24, false, Pattern),
+                                  .gap = Bytes(10, 0xEE)});
                }()});
   v.push_back({"os2_64_24", Uncompressed(64, 24, false)});
   v.push_back({"v4_32", Uncompressed(108, 32, false)});
@@ -238,6 +232,25 @@ std::vector<TSeed> PngImages() {
   return v;
 }
 
+// Files that claim more than they hold, read with a hole of 96 MiB after
+// them: a header of 80 MiB, and an RLE stream of 80 MiB.
+std::vector<TSeed> Claiming() {
+  Bytes header = Uncompressed(40, 24, false);
+  header[14] = 0;
+  header[15] = 0;
+  header[16] = 0;
+  header[17] = 0x05;
+  BmpLayout rle;
+  rle.width = kW;
+  rle.height = kH;
+  rle.bits_per_pixel = 8;
+  rle.compression = 1;
+  rle.image_size = 0x05000000;
+  rle.palette = Palette(16);
+  rle.pixels = {0x02, 0x03};
+  return {{"hole_header_80_mib", header}, {"hole_rle_80_mib", BuildBmp(rle)}};
+}
+
 Bytes WithTrailer(const Bytes& a, const Bytes& b, std::uint8_t mode) {
   Bytes out = a;
   out.insert(out.end(), b.begin(), b.end());
@@ -274,15 +287,23 @@ int main(int argc, char** argv) {
   for (const TSeed& a : images) {
     glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
   }
-  // Each PNG alone, and with a BMP as sources 1 and 3 of four.
+  // Read from a file with a hole after it, against the same from memory.
+  const std::vector<TSeed> claiming = Claiming();
+  for (const TSeed& a : claiming) {
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0xA0));
+  }
+  // Each PNG alone, and with a BMP as sources 1 and 3 of four, composed
+  // from memory, or from memory and from files in turn.
   const std::vector<TSeed> pngs = PngImages();
   for (std::size_t i = 0; i < pngs.size(); ++i) {
     const TSeed& a = pngs[i];
     const TSeed& b = images[(i * 5 + 1) % images.size()];
+    const std::uint8_t mode = (i % 2 == 0 ? 0x00 : 0xC0) | 0x03 | 0x0A << 2;
     glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
     glyphstrip::testkit::WriteFile((dir / (a.name + "+" + b.name)).string(),
-                                   WithTrailer(a.bytes, b.bytes, 0x03 | 0x0A << 2));
+                                   WithTrailer(a.bytes, b.bytes, mode));
   }
-  std::printf("%zu seeds in %s\n", images.size() * 2 + pngs.size() * 2, dir.c_str());
+  std::printf("%zu seeds in %s\n", images.size() * 2 + claiming.size() + pngs.size() * 2,
+              dir.c_str());
   return 0;
 }

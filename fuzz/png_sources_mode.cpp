@@ -1,39 +1,37 @@
 #include "fuzz/png_sources_mode.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/formats.h"
 #include "composer/base/errors.h"
+#include "composer/base/tstringlist.h"
 #include "composer/bmp/bmp_reader.h"
-#include "composer/bmp/bmp_writer.h"
 #include "composer/compose.h"
 #include "composer/png/png_reader.h"
 #include "composer/png/png_writer.h"
+#include "fuzz/memory_bound.h"
 
 namespace glyphstrip {
 namespace {
 
-using TBytes = std::span<const std::uint8_t>;
+using fuzz::Check;
+using fuzz::TMemoryBound;
 
 // As in the BMP modes: larger images only slow the search; those past the
 // 1 GiB rule cost nothing to refuse and are still fed in.
 constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void CheckKnown(const Exception& e) {
+std::string KnownFailure(const Exception& e) {
   const std::string_view name = e.ClassName();
   Check(name == "EReadError" || name == "EInvalidGraphic" || name == "EOSError",
         "unexpected exception class");
+  return std::string(name) + ": " + e.Message();
 }
 
 std::uint32_t Big32(const std::uint8_t* p) {
@@ -42,7 +40,7 @@ std::uint32_t Big32(const std::uint8_t* p) {
 
 // Whether the PNG's IHDR, when it comes first, declares an image that is
 // legal but slow to decode.
-bool TooSlowToLoad(TBytes file) {
+bool TooSlowToLoad(TFuzzBytes file) {
   if (!IsPngSignature(file) || file.size() < 24 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
     return false;
   }
@@ -50,7 +48,7 @@ bool TooSlowToLoad(TBytes file) {
   return bytes > kHarnessImageBytes && bytes <= kMaxImageBytes;
 }
 
-void Load(TBytes file, TBitmap& work) {
+void Load(TFuzzBytes file, TBitmap& work) {
   if (!IsPngSignature(file)) {
     work.LoadFromMemory(file);
     return;
@@ -69,11 +67,57 @@ void Load(TBytes file, TBitmap& work) {
   work.LoadFromImage(std::move(png.image));
 }
 
+// One source loaded alone: its decoded bytes, or its failure.
+struct TAlone {
+  std::uint64_t bytes = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::optional<std::string> failure;
+};
+
+TAlone LoadAlone(TFuzzBytes file) {
+  TAlone alone;
+  TBitmap bitmap;
+  try {
+    Load(file, bitmap);
+  } catch (const Exception& e) {
+    alone.failure = KnownFailure(e);
+    return alone;
+  }
+  alone.bytes = bitmap.Image().pixels.size();
+  alone.width = bitmap.Width();
+  alone.height = bitmap.Height();
+  return alone;
+}
+
+// What one composition left: the strip, or its failure.
+struct TOutcome {
+  std::optional<std::string> failure;
+  TBitmap strip;
+};
+
+void ExpectSameOutcome(const TOutcome& a, const TOutcome& b) {
+  Check(a.failure == b.failure, "memory and files: failure");
+  if (a.failure) return;
+  const TBitmap& p = a.strip;
+  const TBitmap& q = b.strip;
+  Check(p.Width() == q.Width() && p.Height() == q.Height(), "memory and files: size");
+  Check(p.AlphaFormat() == q.AlphaFormat(), "memory and files: alpha mode");
+  const std::size_t row_bytes = static_cast<std::size_t>(p.Width()) * 4;
+  for (int y = 0; y < p.Height(); ++y) {
+    Check(std::memcmp(p.ScanLine(y), q.ScanLine(y), row_bytes) == 0, "memory and files: pixels");
+  }
+}
+
 // The strip written as PNG reads back as the pixels the BMP save writes.
 void CheckPngSave(const TBitmap& strip) {
   std::vector<std::uint8_t> file;
-  WritePng(strip.Image(), strip.AlphaFormat(),
-           [&file](TBytes bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); });
+  {
+    const std::uint64_t strip_bytes = strip.Image().pixels.size();
+    const TMemoryBound bound(2 * strip_bytes, "PNG save");
+    WritePng(strip.Image(), strip.AlphaFormat(),
+             [&file](TFuzzBytes bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); });
+  }
   if (strip.Empty()) {
     Check(file.empty(), "bytes for an empty strip");
     return;
@@ -82,7 +126,7 @@ void CheckPngSave(const TBitmap& strip) {
   strip.SaveToStream(bmp_out);
   const std::string bmp_text = bmp_out.str();
   const auto bmp =
-      ReadBmp(TBytes(reinterpret_cast<const std::uint8_t*>(bmp_text.data()), bmp_text.size()));
+      ReadBmp(TFuzzBytes(reinterpret_cast<const std::uint8_t*>(bmp_text.data()), bmp_text.size()));
   const TPngImage png = ReadPng(file);
   Check(png.header.color_type == 6 && png.header.bit_depth == 8 && !png.header.interlaced,
         "written PNG header");
@@ -95,26 +139,63 @@ void CheckPngSave(const TBitmap& strip) {
 
 }  // namespace
 
-bool FuzzPngSources(TBytes a, TBytes b, int count, unsigned from_b,
-                    const std::function<bool(TBytes)>& bmp_too_slow) {
+bool FuzzPngSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool from_files,
+                    const TPngModeHooks& hooks) {
   if (!IsPngSignature(a) && !IsPngSignature(b)) return false;
-  std::vector<TBytes> sources;
-  for (int i = 0; i < count; ++i) sources.push_back((from_b >> i & 1) ? b : a);
-  for (TBytes s : sources) {
-    if (IsPngSignature(s) ? TooSlowToLoad(s) : bmp_too_slow(s)) return true;
+  std::vector<int> picks;
+  for (int i = 0; i < count; ++i) picks.push_back((from_b >> i & 1) ? 1 : 0);
+  const TFuzzBytes images[2] = {a, b};
+  for (const int pick : picks) {
+    const TFuzzBytes s = images[pick];
+    if (IsPngSignature(s) ? TooSlowToLoad(s) : hooks.bmp_too_slow(s)) return true;
   }
-  TBitmap strip;
+
+  // What the composition must do follows from each source alone: the first
+  // that fails decides, else the first source's size sets the strip.
+  std::optional<std::string> expected_failure;
+  std::uint64_t largest_source = 0;
+  std::uint64_t strip_bytes = 0;
+  for (std::size_t i = 0; i < picks.size(); ++i) {
+    const TAlone alone = LoadAlone(images[picks[i]]);
+    largest_source = std::max(largest_source, alone.bytes);
+    if (alone.failure) {
+      expected_failure = alone.failure;
+      break;
+    }
+    if (i == 0) strip_bytes = static_cast<std::uint64_t>(alone.width * count * 4 * alone.height);
+  }
+  if (strip_bytes > kMaxImageBytes) strip_bytes = 0;
+
+  TOutcome from_memory;
   try {
+    const TMemoryBound bound(largest_source + strip_bytes, "PNG composition from memory");
     ComposeGlyphStrip(
-        count, [&](int i, TBitmap& work) { Load(sources[static_cast<std::size_t>(i)], work); },
-        strip);
+        count,
+        [&](int i, TBitmap& work) { Load(images[picks[static_cast<std::size_t>(i)]], work); },
+        from_memory.strip);
   } catch (const Exception& e) {
-    CheckKnown(e);
-    return true;
+    from_memory.failure = KnownFailure(e);
   }
-  const std::uint64_t strip_bytes = std::uint64_t{static_cast<std::uint32_t>(strip.Width())} *
-                                    static_cast<std::uint32_t>(strip.Height()) * 4;
-  if (strip_bytes <= kHarnessImageBytes) CheckPngSave(strip);
+  if (expected_failure) {
+    Check(from_memory.failure == expected_failure, "composition failed unlike its source");
+  } else if (from_memory.failure) {
+    Check(from_memory.failure->starts_with("EOSError"), "composition of loadable sources failed");
+  }
+
+  if (from_files) {
+    TStringList names;
+    for (const int pick : picks) names.Add(hooks.scratch_file(pick, images[pick]));
+    TOutcome from_file;
+    try {
+      cli::ComposeStrip(names, from_file.strip);
+    } catch (const Exception& e) {
+      from_file.failure = KnownFailure(e);
+    }
+    ExpectSameOutcome(from_memory, from_file);
+  }
+  if (!from_memory.failure && from_memory.strip.Image().pixels.size() <= kHarnessImageBytes) {
+    CheckPngSave(from_memory.strip);
+  }
   return true;
 }
 

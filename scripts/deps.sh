@@ -1,22 +1,64 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages of one set:
+#   scripts/deps.sh run    what building and running glyphstrip and glyphstrip-cli need
+#   scripts/deps.sh test   those and the test, fuzz and benchmark tools (the default)
 # Packages already present are not asked for again, so a second run is quick.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  clang-14 libclang-rt-14-dev clang-format
+# Building and running the two programs.
+run_packages=(
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  qt6-base-dev
+  qt6-base-dev-tools
+  libgl-dev
+  libcli11-dev
+  libspng-dev
+  zlib1g-dev
   fonts-ipafont-gothic
-  xvfb xauth xdotool x11-utils imagemagick
-  zlib1g-dev python3-pil
-  time
 )
 
+# Only the tests, the fuzzer, the benchmarks and formatting.
+test_packages=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  clang-14
+  libclang-rt-14-dev
+  clang-format
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  imagemagick
+  python3-pil
+  openbox
+  desktop-file-utils
+  appstream
+  time
+  dpkg-dev groff-base
+)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [run | test]" >&2
+    exit 2
+    ;;
+esac
+
+# One query for the whole set: a package dpkg has never heard of prints
+# nothing, so it counts as missing too.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -24,4 +66,4 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -15,11 +15,19 @@ namespace glyphstrip {
 
 class TByteReader {
  public:
-  explicit TByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit TByteReader(std::span<const std::uint8_t> bytes)
+      : bytes_(bytes), tail_at_(bytes.size()), size_(bytes.size()) {}
+  // A stretch of `size` bytes of which only `head` (from its start) and
+  // `tail` (from `tail_at` on) are held: what lies between them is left out,
+  // since no reader consults it. Skip passes over it; taking any of it fails
+  // as reading past the end does.
+  TByteReader(std::span<const std::uint8_t> head, std::size_t tail_at,
+              std::span<const std::uint8_t> tail, std::size_t size)
+      : bytes_(head), tail_(tail), tail_at_(tail_at), size_(size) {}
 
   std::size_t Position() const { return pos_; }
-  std::size_t Size() const { return bytes_.size(); }
-  std::size_t Remaining() const { return bytes_.size() - pos_; }
+  std::size_t Size() const { return size_; }
+  std::size_t Remaining() const { return size_ - pos_; }
 
   std::uint8_t U8() { return Take(1)[0]; }
   std::uint16_t U16() {
@@ -36,7 +44,15 @@ class TByteReader {
   // Exactly n bytes, or EReadError.
   std::span<const std::uint8_t> Take(std::size_t n) {
     if (n > Remaining()) Fail();
-    const auto out = bytes_.subspan(pos_, n);
+    std::span<const std::uint8_t> out;
+    if (n <= bytes_.size() && pos_ <= bytes_.size() - n) {
+      out = bytes_.subspan(pos_, n);
+    } else if (pos_ >= tail_at_ && pos_ - tail_at_ <= tail_.size() &&
+               n <= tail_.size() - (pos_ - tail_at_)) {
+      out = tail_.subspan(pos_ - tail_at_, n);
+    } else {
+      Fail();
+    }
     pos_ += n;
     return out;
   }
@@ -44,16 +60,22 @@ class TByteReader {
   std::span<const std::uint8_t> TakeUpTo(std::size_t n) {
     return Take(n < Remaining() ? n : Remaining());
   }
-  void Skip(std::size_t n) { Take(n); }
+  void Skip(std::size_t n) {
+    if (n > Remaining()) Fail();
+    pos_ += n;
+  }
   void Seek(std::size_t pos) {
-    if (pos > bytes_.size()) Fail();
+    if (pos > size_) Fail();
     pos_ = pos;
   }
 
  private:
   [[noreturn]] static void Fail() { throw EReadError(std::string(SReadError)); }
 
-  std::span<const std::uint8_t> bytes_;
+  std::span<const std::uint8_t> bytes_;  // from offset 0
+  std::span<const std::uint8_t> tail_;   // from tail_at_
+  std::size_t tail_at_;
+  std::size_t size_;
   std::size_t pos_ = 0;
 };
 

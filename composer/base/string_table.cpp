@@ -6,10 +6,9 @@
 #include <vector>
 
 namespace glyphstrip {
-namespace {
 
-// Substitutes each "%s" / "%d" in order; the table's texts use nothing else.
-std::string Format(std::string_view format, const std::vector<std::string>& args) {
+// The table's texts use nothing but "%s" and "%d".
+std::string FormatMessage(std::string_view format, const std::vector<std::string>& args) {
   std::string out;
   std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -23,8 +22,6 @@ std::string Format(std::string_view format, const std::vector<std::string>& args
   }
   return out;
 }
-
-}  // namespace
 
 std::string SysErrorMessage(int error_code) {
   std::string text = std::strerror(error_code);
@@ -47,15 +44,15 @@ std::string ExpandFileName(const std::string& name) {
 }
 
 std::string FOpenErrorMessage(const std::string& full_path, int error_code) {
-  return Format(SFOpenErrorEx, {full_path, SysErrorMessage(error_code)});
+  return FormatMessage(SFOpenErrorEx, {full_path, SysErrorMessage(error_code)});
 }
 
 std::string FCreateErrorMessage(const std::string& full_path, int error_code) {
-  return Format(SFCreateErrorEx, {full_path, SysErrorMessage(error_code)});
+  return FormatMessage(SFCreateErrorEx, {full_path, SysErrorMessage(error_code)});
 }
 
 std::string OSErrorMessage(int error_code) {
-  return Format(SOSError, {std::to_string(error_code), SysErrorMessage(error_code)});
+  return FormatMessage(SOSError, {std::to_string(error_code), SysErrorMessage(error_code)});
 }
 
 std::string DisplayText(std::string_view message) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace glyphstrip {
 
@@ -14,6 +15,9 @@ inline constexpr std::string_view SWriteError = "ストリームへの書き込�
 inline constexpr std::string_view SInvalidBitmap = "ビットマップイメージが不正です";
 inline constexpr std::string_view SOSError = "システムエラー。コード：%d.\r\n%s";
 inline constexpr std::string_view SNoCanvasHandle = "Canvas に対する描画ができません";
+
+// `format` with each "%s" / "%d" replaced by the next of `args`, in order.
+std::string FormatMessage(std::string_view format, const std::vector<std::string>& args);
 
 // The system's text for an errno value, with trailing blanks, control
 // characters and full stops removed.

@@ -10,6 +10,7 @@
 
 #include "composer/bmp/bmp_layout.h"
 #include "composer/image/image_data.h"
+#include "composer/io/source_file.h"
 
 namespace glyphstrip {
 
@@ -32,11 +33,13 @@ class TBmpFile {
   // The whole image, as ReadBmpFile reads it.
   std::shared_ptr<TImageData> ReadImage() const;
 
-  // Image rows first … first + count − 1, counted from the top as displayed,
-  // into `into` at Facts().stride bytes a row; what the file does not reach
-  // is zero, as in a loaded image. Not for RLE files. At most kMaxRowsRead
-  // rows a call; safe to call from several threads at once.
-  void ReadImageRows(std::int32_t first, std::int32_t count, std::uint8_t* into) const;
+  // Bytes begin … begin + span − 1 of image rows first … first + count − 1,
+  // counted from the top as displayed, into `into` at `span` bytes a row;
+  // what the file does not reach is zero, as in a loaded image. Not for RLE
+  // files. At most kMaxRowsRead rows a call; safe to call from several
+  // threads at once.
+  void ReadImageRows(std::int32_t first, std::int32_t count, std::size_t begin, std::size_t span,
+                     std::uint8_t* into) const;
   static constexpr std::int32_t kMaxRowsRead = 1024;
 
   // Whether the loaded image's fourth bytes would all be zero, pixels the
@@ -44,7 +47,7 @@ class TBmpFile {
   bool FourthBytesAllZero() const;
 
  private:
-  int fd_ = -1;
+  TSourceFile file_;
   bool empty_ = false;
   std::size_t file_size_ = 0;
   std::vector<std::uint8_t> head_;  // the file's first bytes, headers and table included

@@ -9,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "composer/base/byte_reader.h"
 #include "composer/bmp/bmp_read_header.h"
+#include "composer/bmp/bmp_read_rle.h"
 #include "composer/image/image_data.h"
 
 namespace glyphstrip {
@@ -26,11 +28,15 @@ struct TBmpLayout {
 // the colour table, judged from `first` (at least the first 18 bytes when the
 // file has them); never less than first.size().
 std::size_t BmpHeadBytes(std::span<const std::uint8_t> first);
+// The offset just past the bitmap header, judged the same way: what lies
+// between the first fields of a long header and this is never consulted.
+std::uint64_t BmpHeaderEnd(std::span<const std::uint8_t> first);
 
 // Reads and checks the headers, the masks and the colour table from `head`,
-// the first bytes of a file of `file_size` bytes: the whole file, or at least
-// BmpHeadBytes of it. Raises as ReadBmp does for these parts.
-TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_size);
+// which holds the file's bytes up to BmpHeadBytes of it (the whole file, or
+// those bytes with a long header's unconsulted middle left out). Raises as
+// ReadBmp does for these parts.
+TBmpLayout ReadBmpLayout(TByteReader head);
 
 // The zero-filled image the pixels go into; EOSError when it cannot be made.
 std::shared_ptr<TImageData> CreateBmpImage(const TBmpLayout& layout);
@@ -42,6 +48,8 @@ std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image, std
 
 // Decodes RLE data, or copies uncompressed rows, from `data` into `image`.
 void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data, TImageData& image);
+// Decodes an RLE file's data as `read` gives it, a bounded buffer at a time.
+void DecodeBmpRle(const TBmpLayout& layout, const TRleRead& read, TImageData& image);
 
 // The file row `row` (0 first in the file) lands in this image row.
 inline std::int32_t BmpImageRow(const TBmpLayout& layout, const TImageData& image,

@@ -1,5 +1,6 @@
 #include "composer/bmp/bmp_read_header.h"
 
+#include <algorithm>
 #include <string>
 
 #include "composer/base/errors.h"
@@ -85,8 +86,13 @@ TBmpHeader ReadBmpHeader(TByteReader& in) {
 
   h.header_size = in.U32();
   if (h.header_size != kCoreHeaderSize && h.header_size < kInfoHeaderSize) Invalid();
-  // The whole header is read before any field is looked at.
-  TByteReader body(in.Take(h.header_size - 4));
+  // The whole header is read before any field is looked at; past the fields
+  // below it is only passed over, so a header that claims 4 GiB is never
+  // held.
+  const std::size_t consulted =
+      std::min<std::size_t>(h.header_size - 4, h.IsCore() ? 8 : kMasksInHeaderSize - 4);
+  TByteReader body(in.Take(consulted));
+  in.Skip(h.header_size - 4 - consulted);
   h.end = in.Position();
   if (h.IsCore()) {
     ReadCoreHeader(body, h);

@@ -3,11 +3,55 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-#include "composer/base/byte_reader.h"
+#include <vector>
 
 namespace glyphstrip {
 namespace {
+
+// The stream as the decoder takes it, a few bytes at a time: all of it held
+// already, or read into a bounded buffer as it is used.
+class TRleInput {
+ public:
+  explicit TRleInput(std::span<const std::uint8_t> data) : window_(data) {}
+  explicit TRleInput(const TRleRead& read) : read_(&read), buffer_(kRleBuffer) {}
+
+  // Up to n bytes (n ≤ kLongestTake); fewer only where the data ends.
+  std::span<const std::uint8_t> TakeUpTo(std::size_t n) {
+    if (window_.size() - pos_ < n && read_ != nullptr && !ended_) Refill();
+    const std::size_t k = std::min(n, window_.size() - pos_);
+    const auto out = window_.subspan(pos_, k);
+    pos_ += k;
+    return out;
+  }
+
+  // A literal run of 255 indexes is the most a command takes at once.
+  static constexpr std::size_t kLongestTake = 255;
+
+ private:
+  // The bytes not yet taken move to the front; the rest fills from `read`.
+  void Refill() {
+    const std::size_t left = window_.size() - pos_;
+    if (left > 0) std::memmove(buffer_.data(), window_.data() + pos_, left);
+    std::size_t filled = left;
+    while (filled < buffer_.size()) {
+      const std::size_t n = (*read_)(buffer_.data() + filled, buffer_.size() - filled);
+      if (n == 0) {
+        ended_ = true;
+        break;
+      }
+      filled += n;
+    }
+    window_ = std::span<const std::uint8_t>(buffer_.data(), filled);
+    pos_ = 0;
+  }
+
+  const TRleRead* read_ = nullptr;
+  std::vector<std::uint8_t> buffer_;
+  std::span<const std::uint8_t> window_;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+};
+static_assert(kRleBuffer > TRleInput::kLongestTake);
 
 enum class TRleState {
   kCommand,     // expecting a count byte and its companion
@@ -20,9 +64,9 @@ enum class TRleState {
 
 class TRleDecoder {
  public:
-  TRleDecoder(std::span<const std::uint8_t> data, bool four_bit,
-              std::span<const std::uint32_t> palette, TImageData& image)
-      : in_(data), four_bit_(four_bit), image_(image) {
+  TRleDecoder(TRleInput& in, bool four_bit, std::span<const std::uint32_t> palette,
+              TImageData& image)
+      : in_(in), four_bit_(four_bit), image_(image) {
     // Written pixels are opaque; an index past the palette is black.
     colours_.fill({0, 0, 0, 255});
     const std::size_t n = std::min(palette.size(), colours_.size());
@@ -61,9 +105,10 @@ class TRleDecoder {
 
  private:
   TRleState ReadCommand() {
-    if (in_.Remaining() < 2) return TRleState::kStop;
-    count_ = in_.U8();
-    value_ = in_.U8();
+    const auto command = in_.TakeUpTo(2);
+    if (command.size() < 2) return TRleState::kStop;
+    count_ = command[0];
+    value_ = command[1];
     if (count_ > 0) return TRleState::kEncodedRun;
     switch (value_) {
       case 0:
@@ -112,9 +157,10 @@ class TRleDecoder {
   }
 
   TRleState Delta() {
-    if (in_.Remaining() < 2) return TRleState::kStop;
-    const std::uint8_t dx = in_.U8();
-    const std::uint8_t dy = in_.U8();
+    const auto delta = in_.TakeUpTo(2);
+    if (delta.size() < 2) return TRleState::kStop;
+    const std::uint8_t dx = delta[0];
+    const std::uint8_t dy = delta[1];
     // Past the right edge nothing more is written on this row, so x stops there.
     x_ = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x_} + dx, image_.width));
     return NextRows(dy);
@@ -133,7 +179,7 @@ class TRleDecoder {
     ++x_;
   }
 
-  TByteReader in_;
+  TRleInput& in_;
   bool four_bit_;
   TImageData& image_;
   std::array<std::array<std::uint8_t, 4>, 256> colours_{};
@@ -148,7 +194,15 @@ class TRleDecoder {
 void DecodeRle(std::span<const std::uint8_t> data, bool four_bit,
                std::span<const std::uint32_t> palette, TImageData& image) {
   if (image.Empty()) return;
-  TRleDecoder(data, four_bit, palette, image).Run();
+  TRleInput in(data);
+  TRleDecoder(in, four_bit, palette, image).Run();
+}
+
+void DecodeRle(const TRleRead& read, bool four_bit, std::span<const std::uint32_t> palette,
+               TImageData& image) {
+  if (image.Empty()) return;
+  TRleInput in(read);
+  TRleDecoder(in, four_bit, palette, image).Run();
 }
 
 }  // namespace glyphstrip

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "composer/base/byte_reader.h"
-#include "composer/base/errors.h"
-#include "composer/base/string_table.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/bmp/bmp_layout.h"
 #include "composer/bmp/bmp_read_header.h"
 #include "composer/bmp/bmp_read_rle.h"
@@ -22,10 +20,6 @@ constexpr std::uint32_t kFourthByte = 0xFF000000u;
 constexpr std::uint32_t kPf16BitGreenMask = 0x07E0;
 
 using TMaskValues = std::array<std::uint32_t, 3>;  // red, green, blue
-
-[[noreturn]] void OutOfMemory() {
-  throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
-}
 
 // The mask block sits between the header and the colour table, so it is read
 // (or found cut short) before the table.
@@ -83,7 +77,7 @@ std::size_t PixelByteCount(const TBmpHeader& h, std::size_t height) {
   std::size_t stride = 0;
   // The image already created at this width and at least this depth bounds
   // the product by kMaxImageBytes.
-  if (!RowStride(h.width, h.bits_per_pixel, stride)) OutOfMemory();
+  if (!RowStride(h.width, h.bits_per_pixel, stride)) RaiseOutOfMemory();
   const std::size_t computed = stride * height;
   if (h.compression == kBiRgb) return computed;
   if (h.image_size == 0) return computed;
@@ -144,19 +138,24 @@ void MakeOpaqueWhenFourthBytesUnused(TImageData& image, const TMaskValues& masks
 
 }  // namespace
 
-std::size_t BmpHeadBytes(std::span<const std::uint8_t> first) {
+std::uint64_t BmpHeaderEnd(std::span<const std::uint8_t> first) {
   if (first.size() < kFileHeaderSize + 4) return first.size();
   const std::uint64_t header_size = static_cast<std::uint64_t>(first[14]) | first[15] << 8 |
                                     first[16] << 16 | static_cast<std::uint64_t>(first[17]) << 24;
+  return kFileHeaderSize + header_size;
+}
+
+std::size_t BmpHeadBytes(std::span<const std::uint8_t> first) {
+  if (first.size() < kFileHeaderSize + 4) return first.size();
   // The mask block and a full 256-entry table of 4-byte entries at most.
-  const std::uint64_t head = kFileHeaderSize + header_size + 12 + 256 * 4;
+  const std::uint64_t head = BmpHeaderEnd(first) + 12 + 256 * 4;
   if (head > std::numeric_limits<std::size_t>::max())
     return std::numeric_limits<std::size_t>::max();
   return std::max(first.size(), static_cast<std::size_t>(head));
 }
 
-TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> head, std::size_t file_size) {
-  TByteReader in(head);
+TBmpLayout ReadBmpLayout(TByteReader in) {
+  const std::size_t file_size = in.Size();
   TBmpLayout layout;
   TBmpHeader& h = layout.header;
   h = ReadBmpHeader(in);
@@ -177,7 +176,7 @@ namespace {
 
 std::int32_t ImageHeight(const TBmpHeader& h) {
   const std::int64_t height = h.height < 0 ? -std::int64_t{h.height} : h.height;
-  if (height > std::numeric_limits<std::int32_t>::max()) OutOfMemory();
+  if (height > std::numeric_limits<std::int32_t>::max()) RaiseOutOfMemory();
   return static_cast<std::int32_t>(height);
 }
 
@@ -210,6 +209,10 @@ void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data,
   }
 }
 
+void DecodeBmpRle(const TBmpLayout& layout, const TRleRead& read, TImageData& image) {
+  DecodeRle(read, layout.header.compression == kBiRle4, layout.palette, image);
+}
+
 void FinishBmpImage(TBmpLayout&& layout, TImageData& image) {
   const TBmpHeader& h = layout.header;
   if (h.IsRle()) {
@@ -235,7 +238,7 @@ void FinishBmpImage(TBmpLayout&& layout, TImageData& image) {
 
 std::shared_ptr<TImageData> ReadBmp(std::span<const std::uint8_t> file) {
   if (file.empty()) return TImageData::CreateDevice(0, 0);
-  TBmpLayout layout = ReadBmpLayout(file, file.size());
+  TBmpLayout layout = ReadBmpLayout(TByteReader(file));
   auto image = CreateBmpImage(layout);
   FillBmpPixels(
       layout, file.subspan(layout.data_offset, BmpPixelBytes(layout, *image, file.size())), *image);

@@ -9,15 +9,16 @@
 #include <memory>
 #include <ostream>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/fast/side_thread.h"
 #include "composer/fast/unpremultiply_row.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/fast/work_split.h"
 #include "composer/image/pixel_ops.h"
+#include "composer/image/stretch_copy.h"
 #include "composer/io/atomic_file.h"
 
 namespace glyphstrip {
@@ -25,8 +26,7 @@ namespace {
 
 // Small enough that saving never holds a second copy of a big strip, that a
 // chunk stays in the cache between its conversion and its write, and that
-// the chunks' fresh pages cost little beside a small strip; 1 MiB chunks
-// made a 16 MiB strip's whole run 15 % slower. A whole number of pages.
+// the chunks' fresh pages cost little beside a small strip. Whole pages.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 static_assert(kChunkBytes % 65536 == 0);
 constexpr std::size_t kHeaderBytes = 14 + 40;
@@ -36,7 +36,7 @@ using TBytes = std::span<const std::uint8_t>;
 // Where the bytes go: `append` takes pieces that follow one another in the
 // file; `write_at`, where the file can be written anywhere, puts bytes at
 // an offset and may be called from two threads at once.
-struct TByteSink {
+struct TBmpOutput {
   std::function<void(std::span<const TBytes>)> append;
   std::function<void(std::uint64_t, TBytes)> write_at;
 };
@@ -81,7 +81,7 @@ bool InFileLayout(const TImageData& image) {
          image.masks[2].mask == 0x000000FFu;
 }
 
-void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSink& sink) {
+void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOutput& sink) {
   if (image.Empty()) return;
 
   // The strip is always in the display format; anything else is drawn into
@@ -105,6 +105,7 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
       Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
               static_cast<std::uint32_t>(image_bytes));
   const std::int32_t height = source->height;
+  const auto width = static_cast<std::uint64_t>(source->width);
   // Nothing to convert: the strip's own rows go to the file, bottom up,
   // without a copy through a chunk.
   if (!unpremultiply) {
@@ -122,18 +123,17 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
   }
 
   // Chunk j is the file's bytes j·C … (j + 1)·C − 1, so that every write but
-  // the last covers whole pages of the file (writes ending part-way into a
-  // page made the system's side of the save 17 % slower, and two threads
-  // shared those pages). Its pixels are un-premultiplied from the strip's
-  // rows straight into it, so the strip's own pixels stay as the previews
-  // hold them; a pixel cut by the chunk's start or end is converted whole,
-  // its other bytes going to room kept on either side.
+  // the last covers whole pages of the file: writes ending part-way into a
+  // page are slower on the system's side, and two parts would share those
+  // pages. Its pixels are un-premultiplied from the strip's rows straight
+  // into it, so the strip's own pixels stay as the previews hold them; a
+  // pixel cut by the chunk's start or end is converted whole, its other
+  // bytes going to room kept on either side.
   const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
   const auto chunks = static_cast<std::int64_t>((file_bytes + kChunkBytes - 1) / kChunkBytes);
   constexpr std::size_t kRoom = 4;
   const std::size_t capacity =
       kRoom + static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, file_bytes)) + kRoom;
-  const auto width = static_cast<std::uint64_t>(source->width);
   const auto fill = [&](std::int64_t j, std::uint8_t* buffer) {
     const std::uint64_t begin = static_cast<std::uint64_t>(j) * kChunkBytes;
     const std::uint64_t end = std::min(begin + kChunkBytes, file_bytes);
@@ -159,10 +159,11 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
         p += n;
       }
     }
-    return std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(end - begin));
+    return TBytes(chunk, static_cast<std::size_t>(end - begin));
   };
 
-  if (chunks == 1 || !sink.write_at || !SecondCoreAvailable()) {
+  const int parts = chunks > 1 && sink.write_at ? SplitParts() : 1;
+  if (parts == 1) {
     std::vector<std::uint8_t> chunk(capacity);
     for (std::int64_t j = 0; j < chunks; ++j) {
       const TBytes bytes = fill(j, chunk.data());
@@ -171,35 +172,28 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TByteSi
     return;
   }
 
-  // Two threads, each taking the next chunk still to do, converting it and
-  // writing it at its place in the file: the system takes one write at a
-  // time, and each thread converts while the other writes. Handing chunks
-  // from a converting thread to a writing one cost a wake-up a chunk, about
-  // as much as writing it; fixed halves left one thread working alone at the
-  // end for a third of the save.
+  // Each part takes the next chunk still to do, converts it and writes it at
+  // its place in the file: the system takes one write at a time, and each
+  // part converts while the other writes. Handing chunks from a converting
+  // thread to a writing one cost a wake-up a chunk, about as much as writing
+  // it; fixed halves left one thread working alone at the end.
   std::atomic<std::int64_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto write_chunks = [&](std::uint8_t* chunk) {
-    try {
-      for (std::int64_t j = next++; j < chunks && !failed.load(); j = next++) {
-        sink.write_at(static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, chunk));
-      }
-    } catch (...) {
-      failed.store(true);  // the other thread stops before its next chunk
-      throw;
+  // The buffers are made here: mapping memory inside the split would make
+  // the other part wait for the process's memory map.
+  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(parts),
+                                                 std::vector<std::uint8_t>(capacity));
+  SplitWork(parts, [&](int part, const std::stop_token& stop) {
+    std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].data();
+    for (std::int64_t j = next++; j < chunks && !stop.stop_requested(); j = next++) {
+      sink.write_at(static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, buffer));
     }
-  };
-  // Both chunks are made here: mapping memory inside the split would make
-  // the other thread wait for the process's memory map.
-  std::vector<std::uint8_t> chunk(capacity);
-  std::vector<std::uint8_t> other_chunk(capacity);
-  RunSideBySide([&] { write_chunks(chunk.data()); }, [&] { write_chunks(other_chunk.data()); });
+  });
 }
 
 }  // namespace
 
 void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out) {
-  TByteSink sink;
+  TBmpOutput sink;
   sink.append = [&out](std::span<const TBytes> pieces) {
     for (const TBytes bytes : pieces) {
       out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -212,7 +206,7 @@ void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& 
 
 void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
   TAtomicFile file(file_name);
-  TByteSink sink;
+  TBmpOutput sink;
   sink.append = [&file](std::span<const TBytes> pieces) { file.Write(pieces); };
   if (file.Seekable()) {
     sink.write_at = [&file](std::uint64_t offset, TBytes bytes) { file.WriteAt(offset, bytes); };

@@ -14,8 +14,8 @@ namespace glyphstrip {
 // is afDefined. An empty image writes nothing. EWriteError on failure.
 void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out);
 
-// Replaces `file_name` atomically: a temporary file beside it is written,
-// flushed and renamed over it. EFCreateError when it cannot be created
+// Replaces `file_name` atomically: a temporary file beside it is written
+// and renamed over it (TAtomicFile). EFCreateError when it cannot be created
 // (nothing converted), EWriteError when writing fails (the previous file
 // stays, the temporary file is removed).
 void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name);

@@ -5,15 +5,16 @@
 
 #include "composer/image/pixel_ops.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "composer/fast/cpu_dispatch.h"
+
+#ifdef GLYPHSTRIP_AVX2_KERNELS
 #include <immintrin.h>
 #endif
 
 namespace glyphstrip {
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GLYPHSTRIP_PREMULTIPLY_AVX2 1
+#ifdef GLYPHSTRIP_AVX2_KERNELS
 
 // Four pixels in 16-bit lanes, premultiplied.
 __attribute__((target("avx2"))) __m256i PremultiplyFour(__m128i four) {
@@ -56,6 +57,9 @@ __attribute__((target("avx2"))) void PremultiplyRunAvx2(const std::uint8_t* in, 
   }
   for (; i < count; ++i) out[i] = PremultiplyBgra(Load32(in + 4 * static_cast<std::size_t>(i)));
 }
+constexpr auto kPremultiplyRunAvx2 = &PremultiplyRunAvx2;
+#else
+constexpr decltype(&PremultiplyRunPortable) kPremultiplyRunAvx2 = nullptr;
 #endif
 
 }  // namespace
@@ -83,14 +87,8 @@ void PremultiplyRunPortable(const std::uint8_t* in, std::uint32_t* out, int coun
 }
 
 void PremultiplyRun(const std::uint8_t* in, std::uint32_t* out, int count) {
-#ifdef GLYPHSTRIP_PREMULTIPLY_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    PremultiplyRunAvx2(in, out, count);
-    return;
-  }
-#endif
-  PremultiplyRunPortable(in, out, count);
+  static const auto run = ChooseKernel(kPremultiplyRunAvx2, &PremultiplyRunPortable);
+  run(in, out, count);
 }
 
 }  // namespace glyphstrip

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "composer/fast/cpu_dispatch.h"
+
+#ifdef GLYPHSTRIP_AVX2_KERNELS
 #include <immintrin.h>
 #endif
 
@@ -24,8 +26,7 @@ const std::array<std::uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GLYPHSTRIP_UNPREMULTIPLY_AVX2 1
+#ifdef GLYPHSTRIP_AVX2_KERNELS
 using TU32x8 = std::uint32_t __attribute__((vector_size(32)));
 using TI32x8 = std::int32_t __attribute__((vector_size(32)));
 using TF32x8 = float __attribute__((vector_size(32)));
@@ -34,8 +35,8 @@ using TF32x8 = float __attribute__((vector_size(32)));
 // ⌊(255·c + ⌊A/2⌋) / A⌋; the quotient times a rounded reciprocal is within
 // 2^-15 of the true one, which is an integer or at least 1/255 below the
 // next, so adding 2^-10 and truncating gives it exactly up to 256, and the
-// saturation covers what lies above. 2.0 -> 0.85 ns a pixel here; the table
-// is kept for processors without AVX2.
+// saturation covers what lies above. The table is kept for processors
+// without AVX2.
 __attribute__((target("avx2"))) void UnpremultiplyRowAvx2(const std::uint8_t* in,
                                                           std::uint8_t* out_row,
                                                           std::size_t pixels) {
@@ -76,6 +77,9 @@ __attribute__((target("avx2"))) void UnpremultiplyRowAvx2(const std::uint8_t* in
     UnpremultiplyPixel(out_row);
   }
 }
+constexpr auto kUnpremultiplyRowAvx2 = &UnpremultiplyRowAvx2;
+#else
+constexpr decltype(&UnpremultiplyRowPortable) kUnpremultiplyRowAvx2 = nullptr;
 #endif
 
 }  // namespace
@@ -92,14 +96,8 @@ void UnpremultiplyRowPortable(const std::uint8_t* in, std::uint8_t* out, std::si
 }
 
 void UnpremultiplyRow(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
-#ifdef GLYPHSTRIP_UNPREMULTIPLY_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    UnpremultiplyRowAvx2(in, out, pixels);
-    return;
-  }
-#endif
-  UnpremultiplyRowPortable(in, out, pixels);
+  static const auto run = ChooseKernel(kUnpremultiplyRowAvx2, &UnpremultiplyRowPortable);
+  run(in, out, pixels);
 }
 
 }  // namespace glyphstrip

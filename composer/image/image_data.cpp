@@ -1,15 +1,13 @@
 #include "composer/image/image_data.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include <sys/mman.h>
 
-#include "composer/base/errors.h"
-#include "composer/base/string_table.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/image/pixel_ops.h"
 
 namespace glyphstrip {
@@ -17,15 +15,10 @@ namespace glyphstrip {
 namespace {
 
 // A fault on a 2 MiB page clears it in one go; in 4 KiB pages the kernel's
-// per-fault cost dominates: a fresh 256 MiB strip took 40 ms to touch in
-// 2 MiB pages against 235-460 ms in 4 KiB pages here.
+// per-fault cost dominates the touching of a fresh large strip.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this an image is a few pages and calloc serves it from the heap.
 constexpr std::size_t kOwnMappingBytes = std::size_t{4} << 20;
-
-[[noreturn]] void OutOfMemory() {
-  throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
-}
 
 }  // namespace
 
@@ -41,7 +34,7 @@ void TPixelBuffer::Allocate(std::size_t size) {
   if (size < kOwnMappingBytes) {
     bytes_ = std::unique_ptr<std::uint8_t[], Free>(static_cast<std::uint8_t*>(std::calloc(size, 1)),
                                                    Free{0});
-    if (!bytes_) OutOfMemory();
+    if (!bytes_) RaiseOutOfMemory();
     return;
   }
   // Map one huge page more than needed and trim both ends, so the buffer
@@ -49,7 +42,7 @@ void TPixelBuffer::Allocate(std::size_t size) {
   const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
   void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (raw == MAP_FAILED) OutOfMemory();
+  if (raw == MAP_FAILED) RaiseOutOfMemory();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
   if (aligned > start) ::munmap(raw, aligned - start);
@@ -104,7 +97,7 @@ TImageData TImageData::Describe(std::int32_t width, std::int32_t height,
   std::size_t stride = 0;
   if (width < 0 || height < 0 || !RowStride(width, bits_per_pixel, stride) ||
       (height != 0 && stride > kMaxImageBytes / static_cast<std::size_t>(height))) {
-    throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+    RaiseOutOfMemory();
   }
   TImageData image;
   image.width = width;

@@ -64,7 +64,9 @@ struct TImageData {
   // Red, green and blue masks for 16- and 32-bit pixels (5-5-5 for plain
   // 16-bit files, 8-8-8 for plain 32-bit and the display format).
   std::array<TChannelMask, 3> masks{};
-  std::vector<std::uint32_t> palette;  // entries as in the file: B, G, R, 0
+  // Entries as the file holds them, B, G, R and the reserved byte (0 for the
+  // 3-byte entries of a core header).
+  std::vector<std::uint32_t> palette;
   TPixelBuffer pixels;
 
   // What the file said, kept with the image and reported by `info`.

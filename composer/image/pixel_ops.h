@@ -27,10 +27,12 @@ constexpr std::uint8_t Unpremultiply(std::uint32_t c, std::uint32_t a) {
   return static_cast<std::uint8_t>(v > 255 ? 255 : v);
 }
 
-// An n-bit channel value v widened to 8 bits, m = 2^n − 1.
+// An n-bit channel value v widened to 8 bits, m = 2^n − 1. Both sides are
+// worked in 64 bits: a mask of all 32 bits makes 2·m overflow 32.
 constexpr std::uint8_t WidenChannel(std::uint32_t v, std::uint32_t m) {
   if (m == 0) return 0;
-  return static_cast<std::uint8_t>((2 * static_cast<std::uint64_t>(v) * 255 + m) / (2 * m));
+  const std::uint64_t m64 = m;
+  return static_cast<std::uint8_t>((2 * std::uint64_t{v} * 255 + m64) / (2 * m64));
 }
 
 // Premultiply of a whole BGRA word, two channels a multiply: c·A + 128 stays

@@ -2,13 +2,15 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "composer/base/errors.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
 #include "composer/bmp/bmp_reader.h"
 #include "composer/bmp/bmp_writer.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
 
 namespace glyphstrip {
@@ -24,12 +26,19 @@ void ForEachPixel(TImageData& image, PixelOp op) {
 
 }  // namespace
 
-TBitmap::TBitmap() : image_(std::make_shared<TImageData>()) {}
+// Every operation that can allocate turns a refusal of memory into the
+// system's one failure for it (RaiseOutOfMemory), never std::bad_alloc.
+TBitmap::TBitmap() try : image_(std::make_shared<TImageData>()) {
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
+}
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::Detach() {
+void TBitmap::Detach() try {
   if (image_.use_count() > 1) image_ = std::make_shared<TImageData>(*image_);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 void TBitmap::SetAlphaFormat(TAlphaFormat value) {
@@ -55,27 +64,27 @@ TColor TBitmap::TransparentColor() const {
   return kBitmapColorFlag | static_cast<TColor>(r | g << 8 | b << 16);
 }
 
-void TBitmap::SetSize(int width, int height) {
-  if (SetSizeUnfilled(width, height) && image_->pixels.size() != 0) {
-    std::memset(image_->pixels.data(), 0xFF, image_->pixels.size());
-  }
-}
-
-bool TBitmap::SetSizeUnfilled(int width, int height) {
-  if (width == Width() && height == Height()) return false;
+void TBitmap::SetSize(int width, int height) try {
+  if (width == Width() && height == Height()) return;
   if (width < 0 || height < 0) throw EInvalidGraphic(std::string(SInvalidBitmap));
   image_ = TImageData::CreateDevice(width, height);
-  return true;
+  if (image_->pixels.size() != 0) std::memset(image_->pixels.data(), 0xFF, image_->pixels.size());
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-void TBitmap::LoadFromFile(const std::string& file_name) {
+void TBitmap::LoadFromFile(const std::string& file_name) try {
   // The previous image stays until the new one is complete: a read that
   // fails part-way leaves the bitmap as it was.
   InstallLoaded(ReadBmpFile(file_name));
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) {
+void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) try {
   InstallLoaded(ReadBmp(bytes));
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 void TBitmap::LoadFromImage(std::shared_ptr<TImageData> image) {
@@ -89,12 +98,16 @@ void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {
   image_ = std::move(image);
 }
 
-void TBitmap::SaveToFile(const std::string& file_name) const {
+void TBitmap::SaveToFile(const std::string& file_name) const try {
   SaveBmpFile(*image_, alpha_format_, file_name);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-void TBitmap::SaveToStream(std::ostream& out) const {
+void TBitmap::SaveToStream(std::ostream& out) const try {
   WriteBmp(*image_, alpha_format_, out);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 void TBitmap::Assign(const TBitmap& source) {
@@ -111,8 +124,10 @@ std::uint8_t* TBitmap::ScanLine(int y) {
   return image_->Row(y);
 }
 
-void TBitmap::SetImage(std::shared_ptr<TImageData> image) {
+void TBitmap::SetImage(std::shared_ptr<TImageData> image) try {
   image_ = image ? std::move(image) : std::make_shared<TImageData>();
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

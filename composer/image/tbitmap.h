@@ -1,6 +1,7 @@
 // The bitmap object: an image with an alpha mode, a transparent colour and a
 // canvas. Pixels are shared copy-on-write between bitmaps that Assign each
-// other; a writer detaches first.
+// other; a writer detaches first. Memory the system refuses to any operation
+// is EOSError (ENOMEM), the failure of the 1 GiB rule.
 #pragma once
 
 #include <cstdint>
@@ -11,29 +12,9 @@
 
 #include "composer/base/graphics_types.h"
 #include "composer/image/image_data.h"
+#include "composer/image/tcanvas.h"
 
 namespace glyphstrip {
-
-class TBitmap;
-
-class TCanvas {
- public:
-  explicit TCanvas(TBitmap& owner) : owner_(owner) {}
-  TCanvas(const TCanvas&) = delete;
-  TCanvas& operator=(const TCanvas&) = delete;
-
-  // One scaled copy of source_rect of `source` onto dest, SRCCOPY, nearest
-  // neighbour sampling pixel centres, converted into the destination's
-  // 32-bit display format. Raises EInvalidOperation when this canvas cannot
-  // draw (its bitmap is not in the display format).
-  void CopyRect(const TRect& dest, TCanvas& source, const TRect& source_rect);
-
-  std::uint32_t CopyMode() const { return SRCCOPY; }
-  TBitmap& Bitmap() const { return owner_; }
-
- private:
-  TBitmap& owner_;
-};
 
 class TBitmap {
  public:
@@ -60,10 +41,6 @@ class TBitmap {
   // Nothing when the size is unchanged; otherwise a new white image of that
   // size in the display format. The alpha mode is kept and not applied.
   void SetSize(int width, int height);
-  // SetSize for a caller that writes every pixel itself: a new image starts
-  // zero rather than white, and the caller makes white whatever it leaves.
-  // True when a new image was made.
-  bool SetSizeUnfilled(int width, int height);
 
   // Replaces the image with the file's; the alpha mode and transparent colour
   // stay. A 32-bit image loaded while afDefined is premultiplied at once. On

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -68,6 +67,54 @@ std::string BaseOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path a plain create of `path` would write: symbolic links in its last
+// component followed to the end, whether or not the file they name exists.
+// Links in the directories above are left to the system. 0 or an errno.
+int FollowLinks(std::string& path) {
+  // The system's own limit on links followed in one lookup.
+  constexpr int kMaxLinks = 40;
+  for (int followed = 0;; ++followed) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (followed == kMaxLinks) return ELOOP;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) == link.size()) return ENAMETOOLONG;
+    link.resize(static_cast<std::size_t>(n));
+    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
+  }
+}
+
+// ".NAME.XXXXXXXX.tmp" beside the target, NAME cut so that the whole stays
+// within what the directory allows a name to be: any name the target can
+// have leaves room for the temporary one.
+std::string TemporaryStem(const std::string& target) {
+  constexpr std::size_t kAdded = 1 + 1 + 8 + 4;
+  const std::string dir = DirectoryOf(target);
+  const std::string base = BaseOf(target);
+  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  std::size_t kept = std::min(base.size(), name_max > kAdded ? name_max - kAdded : 0);
+  // Never inside a UTF-8 sequence, for file systems that insist on whole ones.
+  while (kept > 0 && kept < base.size() &&
+         (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) {
+    --kept;
+  }
+  return dir + "/." + base.substr(0, kept) + ".";
+}
+
+// What a plain create leaves on an existing file: its permission bits, and
+// its owner and group where this process may give them. Not being allowed
+// to is no error; the file is then this process's, as a new one would be.
+void TakeIdentity(int fd, const struct stat& existing) {
+  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+  }
+  (void)::fchmod(fd, existing.st_mode & 0777);
+}
+
 }  // namespace
 
 void SetWriteFunctionForTesting(TWriteFunction write_function) {
@@ -84,42 +131,63 @@ TAtomicFile::TAtomicFile(const std::string& file_name)
   if (file_name.back() == '/') CreateFailed(full_path_, EISDIR);
 
   struct stat st {};
-  if (::stat(file_name.c_str(), &st) == 0) {
+  const bool exists = ::stat(file_name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) CreateFailed(full_path_, errno);
+  if (exists) {
     if (S_ISDIR(st.st_mode)) CreateFailed(full_path_, EISDIR);
     // Renaming over a read-only file would succeed; creating it would not.
     if (::access(file_name.c_str(), W_OK) != 0) CreateFailed(full_path_, errno);
     if (!S_ISREG(st.st_mode)) {
-      fd_ = ::open(file_name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd_ < 0) CreateFailed(full_path_, errno);
+      OpenInPlace();
       return;
     }
-    // Replace the file a link points at, not the link, as writing through it
-    // would.
-    struct stat link {};
-    if (::lstat(file_name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      if (char* real = ::realpath(file_name.c_str(), nullptr)) {
-        target_ = real;
-        std::free(real);
-      }
-    }
-  } else if (errno != ENOENT) {
-    CreateFailed(full_path_, errno);
   }
+  // The file a link names is replaced, or created when missing (a dangling
+  // link), and the link stays.
+  if (const int error = FollowLinks(target_); error != 0) CreateFailed(full_path_, error);
+  if (target_.back() == '/') CreateFailed(full_path_, EISDIR);
+  CreateTemporary(exists ? &st : nullptr);
+}
 
-  // O_EXCL with mode 0666 lets the system apply the umask (and a default
-  // ACL) exactly as a plain create of the target would.
-  const std::string stem = DirectoryOf(target_) + "/." + BaseOf(target_) + ".";
+void TAtomicFile::OpenInPlace() {
+  // Without O_NONBLOCK a FIFO nobody reads would hold the open forever; with
+  // it, that open fails at once (ENXIO). The writes then wait as usual.
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) CreateFailed(full_path_, errno);
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(std::exchange(fd_, -1));
+    CreateFailed(full_path_, error);
+  }
+}
+
+void TAtomicFile::CreateTemporary(const struct stat* existing) {
+  // A new file is created with 0666 and O_EXCL, so that the system applies
+  // the umask (and a default ACL) exactly as a plain create would; over an
+  // existing one it starts private and then takes that file's identity.
+  const mode_t mode = existing != nullptr ? 0600 : 0666;
+  const std::string stem = TemporaryStem(target_);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string candidate = stem + suffix + ".tmp";
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp_ = stem + suffix + ".tmp";
+    {
+      // The file and its guard come into being together: no signal ends
+      // the program between the two, and none removes a file of that name
+      // that another process holds.
+      const TEndingSignalsHeld held;
+      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ >= 0) temp_guard_.Arm(temp_.c_str());
+    }
     if (fd_ >= 0) {
-      temp_ = std::move(candidate);
+      if (existing != nullptr) TakeIdentity(fd_, *existing);
       return;
     }
-    if (errno != EEXIST) CreateFailed(full_path_, errno);
+    const int error = errno;
+    temp_.clear();
+    if (error != EEXIST) CreateFailed(full_path_, error);
   }
   CreateFailed(full_path_, EEXIST);
 }
@@ -183,16 +251,19 @@ void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
 
 void TAtomicFile::Commit() {
   // No fsync: the rename already keeps the previous file whole until the new
-  // one is complete, which is what a failing write must not break. Forcing
-  // the data to the disk as well cost more than the whole composition
-  // (330 ms for a 256 MiB strip, 5 ms for 64 KiB, here on ext4), and ext4
-  // writes a file renamed over another out before the rename is committed.
+  // one is complete, which is what a failing write must not break; forcing
+  // the data to the disk as well costs more than the whole composition, and
+  // ext4 writes a file renamed over another out before the rename is
+  // committed.
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) WriteFailed();
+  // Once renamed, the name is the target's: no signal may remove it then.
+  const TEndingSignalsHeld held;
   if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
     CreateFailed(full_path_, errno);
   }
   committed_ = true;
+  temp_guard_.Disarm();
 }
 
 }  // namespace glyphstrip

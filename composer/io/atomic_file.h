@@ -8,7 +8,10 @@
 #include <span>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "composer/io/save_signals.h"
 
 namespace glyphstrip {
 
@@ -16,10 +19,17 @@ class TAtomicFile {
  public:
   // Refuses with EFCreateError (full path, system text) when the target is a
   // directory, exists without write permission, or no temporary file can be
-  // made beside it. A target that exists and is not a regular file (a FIFO,
-  // a terminal) cannot be replaced and is written in place.
+  // made beside it. The file in place at the end is what a plain create
+  // would leave: an existing file's permission bits, owner and group (the
+  // owner and group where this process may set them), 0666 less the umask
+  // for a new one, and symbolic links written through, dangling ones too. A
+  // target that exists and is not a regular file (a FIFO, a terminal) cannot
+  // be replaced and is written in place; a FIFO nobody reads is ENXIO at
+  // once.
   explicit TAtomicFile(const std::string& file_name);
-  // Removes the temporary file unless Commit succeeded.
+  // Removes the temporary file unless Commit succeeded. So does a signal
+  // that ends the program meanwhile, once RemoveTemporaryFilesOnSignals
+  // has been called.
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -34,13 +44,21 @@ class TAtomicFile {
   // `bytes` at `offset`, leaving the file position alone; two threads may
   // write different parts at once. EWriteError as Write.
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-  // Flushes the data to the disk and puts the file in the target's place.
+  // Closes the file and renames it into the target's place. Nothing is
+  // flushed to the disk: the rename alone keeps the previous file whole
+  // until the new one is complete.
   void Commit();
 
  private:
+  void OpenInPlace();
+  // `existing`: the target's status when it exists.
+  void CreateTemporary(const struct stat* existing);
+
   std::string full_path_;  // as messages show it
   std::string target_;     // where the file ends up (symbolic links followed)
   std::string temp_;       // empty when writing in place
+  // Removes temp_ if a signal ends the program before Commit renames it.
+  TTemporaryFileGuard temp_guard_;
   int fd_ = -1;
   bool committed_ = false;
 };

@@ -37,6 +37,7 @@ TSourceFile::TSourceFile(const std::string& file_name) {
     ::close(fd_);
     OpenFailed(file_name, error_code);
   }
+  size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 TSourceFile::~TSourceFile() {

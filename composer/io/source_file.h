@@ -3,6 +3,7 @@
 // files only, other processes still free to read it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace glyphstrip {
@@ -17,9 +18,12 @@ class TSourceFile {
   TSourceFile& operator=(const TSourceFile&) = delete;
 
   int Descriptor() const { return fd_; }
+  // The file's size when it was opened.
+  std::uint64_t Size() const { return size_; }
 
  private:
   int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace glyphstrip

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "composer/fast/unpremultiply_row.h"
-#include "composer/image/bitmap_pixels.h"
+#include "composer/image/stretch_copy.h"
 #include "composer/io/atomic_file.h"
 #include "composer/png/png_deflate.h"
 

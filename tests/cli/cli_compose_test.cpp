@@ -63,7 +63,10 @@ TEST_F(ComposeCliTest, DefaultSourcesGiveTheStripTheComposerMakes) {
   const TCliResult result = RunCli(dir_.Path(), {"compose"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "glyphstrip-cli: EMOTION_2_DISABLE.bmp: warning: scaled from 5x4 to the cell's 3x2\n"
+            "glyphstrip-cli: EMOTION_3_CLICK.bmp: warning: scaled from 1x1 to the cell's 3x2\n"
+            "glyphstrip-cli: EMOTION_4_DOWN.bmp: warning: scaled from 7x3 to the cell's 3x2\n");
   ASSERT_TRUE(Exists("emotion_glyph.bmp"));
   const Bytes file = Read("emotion_glyph.bmp");
 
@@ -135,57 +138,125 @@ TEST_F(ComposeCliTest, LongOutputOptionAndArgumentsAfterDoubleDash) {
   EXPECT_EQ(U32At(Read("x.bmp"), 18), 2u);
 }
 
+// A 32-bit header whose image would need more than the 1 GiB the system
+// creates, and no pixels.
+Bytes HugeHeader() {
+  BmpLayout layout;
+  layout.width = 20000;
+  layout.height = 20000;
+  layout.image_size = 0;
+  return BuildBmp(layout);
+}
+
 struct FailureRow {
   const char* name;
   std::function<void(const fs::path& dir)> damage;  // applied to four good sources
   std::vector<std::string> args;
-  std::function<std::string(const fs::path& dir)> expected_err;
+  std::filesystem::path stdout_file;
+  // The expected standard error, given the directory's full path.
+  std::function<std::string(const std::string& dir)> japanese;
+  std::function<std::string(const std::string& dir)> english;
 };
 
-TEST_F(ComposeCliTest, FailuresPrintTheDisplayTextExitOneAndWriteNothing) {
+TEST_F(ComposeCliTest, FailuresSayWhatAndWhereInBothLanguagesExitOneAndWriteNothing) {
+  // A message that names no file is preceded by the file it concerns, as
+  // the command line named it; the Japanese texts are the window's.
   const std::vector<FailureRow> rows = {
       {"missing source",
        [](const fs::path& d) { fs::remove(d / "EMOTION_2_DISABLE.bmp"); },
        {"compose"},
-       [](const fs::path& d) {
+       {},
+       [](const std::string& d) {
          // The message ends with a blank, so the display adds no ".".
-         return "ファイル " + (d / "EMOTION_2_DISABLE.bmp").string() +
-                " は開けません。 No such file or directory \n";
+         return "glyphstrip-cli: ファイル " + d +
+                "/EMOTION_2_DISABLE.bmp は開けません。 No such file or directory \n";
+       },
+       [](const std::string& d) {
+         return "glyphstrip-cli: cannot open file " + d +
+                "/EMOTION_2_DISABLE.bmp: No such file or directory\n";
        }},
       {"source without the BM mark",
        [](const fs::path& d) { WriteFile((d / "EMOTION_3_CLICK.bmp").string(), Bytes(60, 'X')); },
        {"compose"},
-       [](const fs::path&) { return std::string("ビットマップイメージが不正です.\n"); }},
-      {"source shorter than a file header",
+       {},
+       [](const std::string&) {
+         return std::string(
+             "glyphstrip-cli: EMOTION_3_CLICK.bmp: ビットマップイメージが不正です.\n");
+       },
+       [](const std::string&) {
+         return std::string("glyphstrip-cli: EMOTION_3_CLICK.bmp: not a valid bitmap image\n");
+       }},
+      {"first source shorter than a file header",
        [](const fs::path& d) {
-         WriteFile((d / "EMOTION_4_DOWN.bmp").string(), Bytes{'B', 'M', 0, 0, 0});
+         WriteFile((d / "EMOTION_1_UP.bmp").string(), Bytes{'B', 'M', 0, 0, 0});
        },
        {"compose"},
-       [](const fs::path&) { return std::string("ストリームからの読み取りエラー.\n"); }},
+       {},
+       [](const std::string&) {
+         return std::string("glyphstrip-cli: EMOTION_1_UP.bmp: ストリームからの読み取りエラー.\n");
+       },
+       [](const std::string&) {
+         return std::string("glyphstrip-cli: EMOTION_1_UP.bmp: read error: the file ends early\n");
+       }},
+      {"named source in a folder, too large to create",
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         WriteFile((d / "sub/big.bmp").string(), HugeHeader());
+       },
+       {"compose", "EMOTION_1_UP.bmp", "sub/big.bmp"},
+       {},
+       [](const std::string&) {
+         return std::string(
+             "glyphstrip-cli: sub/big.bmp: システムエラー。コード：12.\r\nCannot allocate "
+             "memory.\n");
+       },
+       [](const std::string&) {
+         return std::string(
+             "glyphstrip-cli: sub/big.bmp: system error 12: Cannot allocate memory\n");
+       }},
       {"output directory missing",
        [](const fs::path&) {},
        {"compose", "-o", "no/such/dir/emotion_glyph.bmp"},
-       [](const fs::path& d) {
-         return "ファイル \"" + (d / "no/such/dir/emotion_glyph.bmp").string() +
-                "\" を作成できません。No such file or directory.\n";
+       {},
+       [](const std::string& d) {
+         return "glyphstrip-cli: ファイル \"" + d +
+                "/no/such/dir/emotion_glyph.bmp\" を作成できません。No such file or directory.\n";
+       },
+       [](const std::string& d) {
+         return "glyphstrip-cli: cannot create file " + d +
+                "/no/such/dir/emotion_glyph.bmp: No such file or directory\n";
+       }},
+      {"standard output full",
+       [](const fs::path&) {},
+       {"compose", "-o", "-"},
+       "/dev/full",
+       [](const std::string&) {
+         return std::string("glyphstrip-cli: ストリームへの書き込みエラー.\n");
+       },
+       [](const std::string&) {
+         return std::string("glyphstrip-cli: write error: not everything could be written\n");
        }},
   };
   const Bytes previous = {'o', 'l', 'd'};
   for (const FailureRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TScratchDir dir;
-    for (const char* name : kSourceFileNames) {
-      WriteFile((dir / name).string(), Solid24(2, 2, 0x336699));
-    }
-    WriteFile((dir / "emotion_glyph.bmp").string(), previous);
-    row.damage(dir.Path());
+    for (const bool japanese : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (japanese ? ", Japanese" : ", English"));
+      TScratchDir dir;
+      for (const char* name : kSourceFileNames) {
+        WriteFile((dir / name).string(), Solid24(2, 2, 0x336699));
+      }
+      WriteFile((dir / "emotion_glyph.bmp").string(), previous);
+      row.damage(dir.Path());
 
-    const TCliResult result = RunCli(dir.Path(), row.args);
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, row.expected_err(dir.Path()));
-    EXPECT_EQ(ReadFile((dir / "emotion_glyph.bmp").string()), previous);
-    EXPECT_FALSE(fs::exists(dir / "no"));
+      const TCliResult result =
+          RunCli(dir.Path(), row.args,
+                 {.environment = japanese ? kJapanese : kEnglish, .stdout_file = row.stdout_file});
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, (japanese ? row.japanese : row.english)(dir.Path().string()));
+      EXPECT_EQ(ReadFile((dir / "emotion_glyph.bmp").string()), previous);
+      EXPECT_FALSE(fs::exists(dir / "no"));
+    }
   }
 }
 

@@ -25,14 +25,13 @@ Bytes Header32(std::uint32_t header_size, std::int32_t height) {
 }
 
 Bytes Palette8() {
-  BmpLayout s;
-  s.width = 3;
-  s.height = 1;
-  s.bits_per_pixel = 8;
-  s.colors_used = 3;
-  s.palette = {0x000000, 0xFF0000, 0x00FF00};
-  s.pixels = PackRows(3, 1, 8, false, [](int x, int) { return static_cast<std::uint32_t>(x); });
-  return BuildBmp(s);
+  return BuildBmp({.width = 3,
+                   .height = 1,
+                   .bits_per_pixel = 8,
+                   .colors_used = 3,
+                   .palette = {0x000000, 0xFF0000, 0x00FF00},
+                   .pixels = PackRows(3, 1, 8, false,
+                                      [](int x, int) { return static_cast<std::uint32_t>(x); })});
 }
 
 Bytes Rle8() {
@@ -48,13 +47,11 @@ Bytes Rle8() {
 }
 
 Bytes BitFields32() {
-  BmpLayout s;
-  s.width = 1;
-  s.height = 1;
-  s.compression = 3;
-  s.masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
-  s.pixels = {1, 2, 3, 4};
-  return BuildBmp(s);
+  return BuildBmp({.width = 1,
+                   .height = 1,
+                   .compression = 3,
+                   .masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF},
+                   .pixels = {1, 2, 3, 4}});
 }
 
 struct InfoRow {
@@ -179,19 +176,35 @@ TEST_F(InfoCliTest, EmptyFileIsAnEmptyImage) {
   EXPECT_EQ(result.out, Facts("\"empty.bmp\"", 0, 0, "pfDevice", 0, 0, 0, false, 0) + "\n");
 }
 
-TEST_F(InfoCliTest, TextLinesOnStdoutFailuresWithTheirDisplayTextOnStderr) {
+TEST_F(InfoCliTest, TextLinesOnStdoutFailuresAsMessageLinesOnStderr) {
   Install(GoodRows());
   Install(BadRows());
-  const TCliResult result =
-      RunCli(dir_.Path(), {"info", "a24.bmp", "not_bm.bmp", "v5_top_down.bmp", "missing.bmp"});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out,
-            "a24.bmp: 5x4 pf24bit 24 bpp, compression 0, header 40, bottom-up, 0 colours used\n"
-            "v5_top_down.bmp: 2x2 pf32bit 32 bpp, compression 0, header 124, top-down, 0 colours "
-            "used\n");
-  EXPECT_EQ(result.err, "not_bm.bmp: ビットマップイメージが不正です.\nmissing.bmp: ファイル " +
-                            (dir_ / "missing.bmp").string() +
-                            " は開けません。 No such file or directory \n");
+  const std::string missing = (dir_ / "missing.bmp").string();
+  struct Row {
+    std::vector<std::string> environment;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {kJapanese,
+       "glyphstrip-cli: not_bm.bmp: ビットマップイメージが不正です.\n"
+       "glyphstrip-cli: ファイル " +
+           missing + " は開けません。 No such file or directory \n"},
+      {kEnglish,
+       "glyphstrip-cli: not_bm.bmp: not a valid bitmap image\n"
+       "glyphstrip-cli: cannot open file " +
+           missing + ": No such file or directory\n"},
+  };
+  for (const Row& row : rows) {
+    const TCliResult result =
+        RunCli(dir_.Path(), {"info", "a24.bmp", "not_bm.bmp", "v5_top_down.bmp", "missing.bmp"},
+               {.environment = row.environment});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out,
+              "a24.bmp: 5x4 pf24bit 24 bpp, compression 0, header 40, bottom-up, 0 colours used\n"
+              "v5_top_down.bmp: 2x2 pf32bit 32 bpp, compression 0, header 124, top-down, 0 colours "
+              "used\n");
+    EXPECT_EQ(result.err, row.err);
+  }
 }
 
 }  // namespace

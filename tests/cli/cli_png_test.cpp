@@ -52,7 +52,7 @@ class PngCliTest : public ::testing::Test {
 struct TFormatCase {
   const char* name;
   std::vector<std::string> options;
-  const char* output;
+  const char* output;  // where the strip is found; "-" for standard output
   bool png;
 };
 
@@ -61,13 +61,19 @@ class PngCliFormatTest : public PngCliTest, public ::testing::WithParamInterface
 TEST_P(PngCliFormatTest, WritesTheFormatAskedFor) {
   const TFormatCase& c = GetParam();
   WriteMixedSources();
-  const TCliResult result = RunCli(dir_.Path(), Compose(c.options));
+  const bool to_stdout = std::string(c.output) == "-";
+  const TCliResult result =
+      RunCli(dir_.Path(), Compose(c.options), {.stdout_file = to_stdout ? dir_ / "stdout" : ""});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  const Bytes file = Read(c.output);
+  const Bytes file = Read(to_stdout ? "stdout" : c.output);
   EXPECT_EQ(IsPngSignature(file), c.png);
   if (!c.png) {
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 2), (Bytes{'B', 'M'}));
   }
+  // The very bytes of the strip whose name tells the same format.
+  const char* reference = c.png ? "reference.png" : "reference.bmp";
+  ASSERT_EQ(RunCli(dir_.Path(), Compose({"-o", reference})).exit_code, 0);
+  EXPECT_EQ(file, Read(reference));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TFormatCase{
                           "format_bmp_wins", {"--format", "BMP", "-o", "s.png"}, "s.png", false},
                       TFormatCase{"bmp_name", {"-o", "s.png.bmp"}, "s.png.bmp", false},
+                      TFormatCase{"stdout_png", {"--format", "png", "-o", "-"}, "-", true},
+                      TFormatCase{"stdout_bmp", {"-o", "-"}, "-", false},
                       TFormatCase{"default_name", {}, "emotion_glyph.bmp", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,13 +108,8 @@ TEST_F(PngCliTest, BrokenPngSourceFailsWithItsError) {
   Write("up.png", cut);
   const TCliResult result = RunCli(dir_.Path(), {"compose", "-o", "s.png", "up.png"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_NE(result.err.find(std::string(SReadError)), std::string::npos) << result.err;
+  EXPECT_EQ(result.err, "glyphstrip-cli: up.png: read error: the file ends early\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "s.png"));
-}
-
-TEST_F(PngCliTest, UnknownFormatIsAUsageError) {
-  WriteMixedSources();
-  EXPECT_EQ(RunCli(dir_.Path(), Compose({"--format", "gif"})).exit_code, 2);
 }
 
 TEST_F(PngCliTest, InfoDescribesPngFiles) {

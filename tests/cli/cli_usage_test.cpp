@@ -12,8 +12,19 @@ namespace {
 
 TEST(CliUsageTest, MisuseExitsTwoWithAMessageAndNoOutputFile) {
   const std::vector<std::vector<std::string>> rows = {
-      {},       {"frobnicate"},     {"compose", "--bogus"},        {"compose", "-o"},
-      {"info"}, {"info", "--json"}, {"info", "--pretty", "a.bmp"},
+      {},
+      {"frobnicate"},
+      {"compose", "--bogus"},
+      {"compose", "-o"},
+      {"info"},
+      {"info", "--json"},
+      {"info", "--pretty", "a.bmp"},
+      {"tree"},
+      {"tree", "-j"},
+      {"tree", "-j", "0", "."},
+      {"tree", "--format", "gif", "."},
+      {"compose", "--format", "gif"},
+      {"compose", "--watch", "-o", "-"},
   };
   for (const auto& args : rows) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -26,12 +37,80 @@ TEST(CliUsageTest, MisuseExitsTwoWithAMessageAndNoOutputFile) {
   }
 }
 
+TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string text;
+    std::string help;  // the command whose help is pointed to
+  };
+  const std::vector<Row> rows = {
+      {{}, "no command given: name one of compose, tree or info", ""},
+      {{"frobnicate"}, "unknown command 'frobnicate': the commands are compose, tree and info", ""},
+      {{"-x"}, "unknown option '-x'; the commands are compose, tree and info", ""},
+      {{"compose", "--bogus"}, "unknown option '--bogus'", "compose"},
+      {{"compose", "-o"}, "--output needs a value", "compose"},
+      {{"compose", "--watch", "-o", "-"},
+       "--watch writes its strip again and again; name a file with -o, not -",
+       "compose"},
+      {{"compose", "--watch", "-o", "./a.bmp", "b.bmp", "a.bmp"},
+       "--watch: the strip ./a.bmp is one of the sources; name another file with -o",
+       "compose"},
+      {{"info"}, "info needs at least one FILE", "info"},
+      {{"tree"}, "tree needs at least one DIR", "tree"},
+      {{"tree", "-j", "0", "."},
+       "--jobs: '0' is not a number of workers (a whole number, 1 or more)",
+       "tree"},
+      {{"tree", "-j", "2x", "."},
+       "--jobs: '2x' is not a number of workers (a whole number, 1 or more)",
+       "tree"},
+      {{"tree", "--format", "gif", "."},
+       "--format: 'gif' is not a strip format (bmp or png)",
+       "tree"},
+      {{"compose", "--format", "gif"},
+       "--format: 'gif' is not a strip format (bmp or png)",
+       "compose"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    TScratchDir dir;
+    const TCliResult result = RunCli(dir.Path(), row.args);
+    EXPECT_EQ(result.exit_code, 2);
+    const std::string help = row.help.empty() ? "glyphstrip-cli" : "glyphstrip-cli " + row.help;
+    EXPECT_EQ(result.err, "glyphstrip-cli: " + row.text + "\nTry '" + help +
+                              " --help' for more information.\n");
+  }
+}
+
+TEST(CliUsageTest, TheLocaleVariablesChooseTheLanguageInTheirOrder) {
+  struct Row {
+    std::vector<std::string> environment;
+    bool japanese;
+  };
+  const std::vector<Row> rows = {
+      {{"LANG=ja_JP.UTF-8"}, true},
+      {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, true},
+      {{"LC_ALL=C", "LC_MESSAGES=ja_JP.UTF-8", "LANG=ja_JP.UTF-8"}, false},
+      {{"LC_ALL=ja_JP.UTF-8", "LANG=C"}, true},
+      {{}, false},
+  };
+  TScratchDir dir;
+  WriteFile((dir / "bad.bmp").string(), Bytes(60, 'X'));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.environment));
+    const TCliResult result =
+        RunCli(dir.Path(), {"compose", "bad.bmp"}, {.environment = row.environment});
+    EXPECT_EQ(result.err, row.japanese
+                              ? "glyphstrip-cli: bad.bmp: ビットマップイメージが不正です.\n"
+                              : "glyphstrip-cli: bad.bmp: not a valid bitmap image\n");
+  }
+}
+
 TEST(CliUsageTest, ASourceNamedLikeASubcommandIsASource) {
   TScratchDir dir;
-  const TCliResult result = RunCli(dir.Path(), {"compose", "info"});
+  const TCliResult result = RunCli(dir.Path(), {"compose", "info"}, {.environment = kJapanese});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.err,
-            "ファイル " + (dir / "info").string() + " は開けません。 No such file or directory \n");
+  EXPECT_EQ(result.err, "glyphstrip-cli: ファイル " + (dir / "info").string() +
+                            " は開けません。 No such file or directory \n");
 }
 
 TEST(CliUsageTest, VersionAndHelpExitZero) {
@@ -58,9 +137,13 @@ TEST(CliUsageTest, AFailingStandardOutputIsAWriteError) {
       {"info", "a.bmp"}, {"info", "--json", "a.bmp"}, {"--version"}, {"--help"}};
   for (const auto& args : rows) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const TCliResult result = RunCli(dir.Path(), args, "/dev/full");
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "ストリームへの書き込みエラー.\n");
+    const TCliResult japanese =
+        RunCli(dir.Path(), args, {.environment = kJapanese, .stdout_file = "/dev/full"});
+    EXPECT_EQ(japanese.exit_code, 1);
+    EXPECT_EQ(japanese.err, "glyphstrip-cli: ストリームへの書き込みエラー.\n");
+    const TCliResult english = RunCli(dir.Path(), args, {.stdout_file = "/dev/full"});
+    EXPECT_EQ(english.exit_code, 1);
+    EXPECT_EQ(english.err, "glyphstrip-cli: write error: not everything could be written\n");
   }
 }
 

@@ -40,13 +40,12 @@ Bytes Source(Kind kind, int w, int h) {
       return testkit::Bmp24(w, h, [](int, int) { return kArgb & 0xFFFFFF; });
     case kFields: {
       // The same stored bytes, read through masks with red in the low byte.
-      testkit::BmpLayout s;
-      s.width = w;
-      s.height = h;
-      s.compression = 3;
-      s.masks = std::array<std::uint32_t, 3>{0x000000FF, 0x0000FF00, 0x00FF0000};
-      s.pixels = testkit::PackRows(w, h, 32, false, [](int, int) { return kArgb; });
-      return testkit::BuildBmp(s);
+      return testkit::BuildBmp(
+          {.width = w,
+           .height = h,
+           .compression = 3,
+           .masks = std::array<std::uint32_t, 3>{0x000000FF, 0x0000FF00, 0x00FF0000},
+           .pixels = testkit::PackRows(w, h, 32, false, [](int, int) { return kArgb; })});
     }
   }
   return {};

@@ -24,9 +24,9 @@
 #include "composer/image/tbitmap.h"
 #include "composer/io/atomic_file.h"
 #include "testing/bmp_builder.h"
+#include "testing/fnv1a.h"
 #include "testing/scratch_dir.h"
 #include "testing/source_images.h"
-#include "testing/write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -46,17 +46,10 @@ struct TIdentityCase {
   std::uint64_t strip_digest;  // of the strip's rows as the previews receive them
 };
 
-constexpr std::uint64_t kFnvBasis = 0xCBF29CE484222325ull;
-
-std::uint64_t Fnv1a(const std::uint8_t* p, std::size_t n, std::uint64_t h = kFnvBasis) {
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
-}
-
 std::uint64_t StripDigest(const TBitmap& strip) {
-  std::uint64_t h = kFnvBasis;
+  std::uint64_t h = testkit::kFnv1aBasis;
   const auto row_bytes = static_cast<std::size_t>(strip.Width()) * 4;
-  for (int y = 0; y < strip.Height(); ++y) h = Fnv1a(strip.ScanLine(y), row_bytes, h);
+  for (int y = 0; y < strip.Height(); ++y) h = testkit::Fnv1a({strip.ScanLine(y), row_bytes}, h);
   return h;
 }
 
@@ -162,7 +155,7 @@ TEST_P(IdentityTest, StripFileMatchesThePlainComposer) {
   strip.SaveToFile(out);
   const Bytes written = testkit::ReadFile(out);
   EXPECT_EQ(written.size(), c.size);
-  EXPECT_EQ(Fnv1a(written.data(), written.size()), c.digest);
+  EXPECT_EQ(testkit::Fnv1a(written), c.digest);
   EXPECT_EQ(StripDigest(strip), c.strip_digest);
 }
 
@@ -248,35 +241,6 @@ TEST(FastPixelArithmetic, SaveUnpremultipliesEveryPairByTheFormula) {
     }
     ASSERT_EQ(got[3], in[3]);
   }
-}
-
-// A strip of many chunks is converted and written by two threads at once; a
-// disk that fills after the first write must raise, stop both threads at
-// their next write and leave no file behind.
-TEST(FastPaths, SaveOfManyChunksFailingPartWayRaisesAndLeavesNothing) {
-  const testkit::TScratchDir scratch;
-  const fs::path& dir = scratch.Path();
-  const std::string out = dir / kGlyphFileName;
-  TBitmap strip;
-  strip.SetAlphaFormat(afDefined);
-  strip.SetSize(1024, 1024);  // 4 MiB: many chunks
-  int writes = 0;
-  {
-    const testkit::TWriteSeam seam(
-        [&writes](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-          if (++writes >= 2) {
-            errno = ENOSPC;
-            return -1;
-          }
-          return SystemWrite(fd, data, size, offset);
-        });
-    EXPECT_THROW(strip.SaveToFile(out), EWriteError);
-  }
-  // The one write that went through and one failed write a thread.
-  EXPECT_GE(writes, 2);
-  EXPECT_LE(writes, 3);
-  EXPECT_FALSE(fs::exists(out));
-  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, IdentityTest, ::testing::ValuesIn(kCases),

@@ -51,48 +51,37 @@ Pixel Colour(int i) {
 // A header that declares a size; the pixels hold only `pixel_bytes` bytes.
 Bytes Declaring(std::int32_t width, std::int32_t height, std::uint16_t bits,
                 std::uint32_t compression = 0, std::size_t pixel_bytes = 0, int colours = 0) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = bits;
-  s.compression = compression;
-  s.palette = Palette(colours);
-  s.colors_used = static_cast<std::uint32_t>(colours);
-  s.pixels = Bytes(pixel_bytes, 0);
-  return BuildBmp(s);
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bits_per_pixel = bits,
+                   .compression = compression,
+                   .colors_used = static_cast<std::uint32_t>(colours),
+                   .palette = Palette(colours),
+                   .pixels = Bytes(pixel_bytes, 0)});
 }
 
 Bytes CoreDeclaring(std::uint16_t width, std::uint16_t height, std::uint16_t bits) {
-  BmpLayout s;
-  s.header_size = 12;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = bits;
-  return BuildBmp(s);
+  return BuildBmp({.header_size = 12, .width = width, .height = height, .bits_per_pixel = bits});
 }
 
 Bytes Rle8(int width, int height, Bytes stream, int colours = 4) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = 8;
-  s.compression = 1;
-  s.palette = Palette(colours);
-  s.colors_used = static_cast<std::uint32_t>(colours);
-  s.pixels = std::move(stream);
-  return BuildBmp(s);
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bits_per_pixel = 8,
+                   .compression = 1,
+                   .colors_used = static_cast<std::uint32_t>(colours),
+                   .palette = Palette(colours),
+                   .pixels = std::move(stream)});
 }
 
 Bytes Rle4(int width, int height, Bytes stream) {
-  BmpLayout s;
-  s.width = width;
-  s.height = height;
-  s.bits_per_pixel = 4;
-  s.compression = 2;
-  s.palette = Palette(4);
-  s.colors_used = 4;
-  s.pixels = std::move(stream);
-  return BuildBmp(s);
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bits_per_pixel = 4,
+                   .compression = 2,
+                   .colors_used = 4,
+                   .palette = Palette(4),
+                   .pixels = std::move(stream)});
 }
 
 Bytes Repeated(const Bytes& unit, std::size_t times, const Bytes& tail = {}) {
@@ -227,12 +216,7 @@ std::vector<THostileCase> HostileCases() {
       // Counts that must not become allocations.
       {"colour_count_2_pow_32_minus_1",
        [] {
-         BmpLayout s;
-         s.width = 1;
-         s.height = 1;
-         s.bits_per_pixel = 8;
-         s.colors_used = 0xFFFFFFFF;
-         return BuildBmp(s);
+         return BuildBmp({.width = 1, .height = 1, .bits_per_pixel = 8, .colors_used = 0xFFFFFFFF});
        },
        TOutcome::kEInvalidGraphic},
       {"header_size_2_pow_32_minus_16",
@@ -245,16 +229,14 @@ std::vector<THostileCase> HostileCases() {
        TOutcome::kEReadError},
       {"rle_image_size_beyond_the_file",
        [] {
-         BmpLayout s;
-         s.width = 2;
-         s.height = 1;
-         s.bits_per_pixel = 8;
-         s.compression = 1;
-         s.palette = Palette(2);
-         s.colors_used = 2;
-         s.image_size = 0xFFFFFFFF;
-         s.pixels = {0x02, 0x01};
-         return BuildBmp(s);
+         return BuildBmp({.width = 2,
+                          .height = 1,
+                          .bits_per_pixel = 8,
+                          .compression = 1,
+                          .image_size = 0xFFFFFFFF,
+                          .colors_used = 2,
+                          .palette = Palette(2),
+                          .pixels = {0x02, 0x01}});
        },
        TOutcome::kLoads,
        [](TBitmap& b) {
@@ -362,14 +344,12 @@ std::vector<THostileCase> HostileCases() {
        }},
       {"eight_bit_index_past_the_table",
        [] {
-         BmpLayout s;
-         s.width = 2;
-         s.height = 1;
-         s.bits_per_pixel = 8;
-         s.palette = Palette(2);
-         s.colors_used = 2;
-         s.pixels = {1, 200, 0, 0};
-         return BuildBmp(s);
+         return BuildBmp({.width = 2,
+                          .height = 1,
+                          .bits_per_pixel = 8,
+                          .colors_used = 2,
+                          .palette = Palette(2),
+                          .pixels = {1, 200, 0, 0}});
        },
        TOutcome::kLoads,
        [](TBitmap& b) {
@@ -378,14 +358,12 @@ std::vector<THostileCase> HostileCases() {
        }},
       {"one_bit_second_entry_missing",
        [] {
-         BmpLayout s;
-         s.width = 2;
-         s.height = 1;
-         s.bits_per_pixel = 1;
-         s.palette = Palette(1);
-         s.colors_used = 1;
-         s.pixels = {0x40, 0, 0, 0};
-         return BuildBmp(s);
+         return BuildBmp({.width = 2,
+                          .height = 1,
+                          .bits_per_pixel = 1,
+                          .colors_used = 1,
+                          .palette = Palette(1),
+                          .pixels = {0x40, 0, 0, 0}});
        },
        TOutcome::kLoads,
        [](TBitmap& b) {
@@ -512,13 +490,11 @@ BmpLayout ThirtyTwoBit() {
 }
 
 BmpLayout EightBitPalette() {
-  BmpLayout s;
-  s.width = 5;
-  s.height = 3;
-  s.bits_per_pixel = 8;
-  s.palette = Palette(256);
-  s.pixels = PackRows(5, 3, 8, false, [](int x, int y) { return 1 + x + 5 * y; });
-  return s;
+  return BmpLayout{.width = 5,
+                   .height = 3,
+                   .bits_per_pixel = 8,
+                   .palette = Palette(256),
+                   .pixels = PackRows(5, 3, 8, false, [](int x, int y) { return 1 + x + 5 * y; })};
 }
 
 BmpLayout RleEight() {
@@ -537,26 +513,24 @@ BmpLayout RleEight() {
 }
 
 BmpLayout CoreFourBit() {
-  BmpLayout s;
-  s.header_size = 12;
-  s.width = 5;
-  s.height = 3;
-  s.bits_per_pixel = 4;
-  s.palette = Palette(16);
-  s.pixels = PackRows(5, 3, 4, false, [](int x, int y) { return (1 + x + 5 * y) & 0xF; });
-  return s;
+  return BmpLayout{
+      .header_size = 12,
+      .width = 5,
+      .height = 3,
+      .bits_per_pixel = 4,
+      .palette = Palette(16),
+      .pixels = PackRows(5, 3, 4, false, [](int x, int y) { return (1 + x + 5 * y) & 0xF; })};
 }
 
 BmpLayout V5BitFields() {
-  BmpLayout s;
-  s.header_size = 124;
-  s.width = 5;
-  s.height = 3;
-  s.bits_per_pixel = 16;
-  s.compression = 3;
-  s.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
-  s.pixels = PackRows(5, 3, 16, false, [](int x, int y) { return 0x1234u * (x + 3 * y + 1); });
-  return s;
+  return BmpLayout{
+      .header_size = 124,
+      .width = 5,
+      .height = 3,
+      .bits_per_pixel = 16,
+      .compression = 3,
+      .masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F},
+      .pixels = PackRows(5, 3, 16, false, [](int x, int y) { return 0x1234u * (x + 3 * y + 1); })};
 }
 
 BmpLayout InfoMaskBlock() {

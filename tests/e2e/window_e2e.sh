@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# The real glyphstrip window under Xvfb, driven by xdotool: it opens centred,
-# "Glyph 作成" writes the same bytes as the reference composer, a missing
-# source brings up a message box the program survives, and closing the
-# window ends the program with exit code 0.
+# The real glyphstrip window under Xvfb, driven by xdotool.
+# Without a window manager: it opens centred, "Glyph 作成" writes the same
+# bytes as the reference composer, a missing source brings up a message box
+# the program survives, and closing the window ends the program with exit
+# code 0.
+# Under openbox: the frame is centred from the first showing; the window
+# works in the folder it is given (as an argument, and as the desktop
+# entry's Exec line runs it for "Open with"), in the folder dropped on it
+# (a real drag from another program; files of two folders are refused), and
+# stays in its start directory with the error box up when the folder given
+# cannot be entered.
 #
-# usage: window_e2e.sh GLYPHSTRIP X11_CLOSE EXAMPLES_DIR REFERENCE_COMPOSE...
+# usage: window_e2e.sh GLYPHSTRIP X11_CLOSE DRAG_SOURCE DESKTOP_ENTRY EXAMPLES_DIR
+#                      REFERENCE_COMPOSE...
 # Set E2E_SCREENSHOT_DIR to keep screenshots of the window.
 set -euo pipefail
 
 bin=$1
 close_window=$2
-examples=$3
-shift 3
+drag_source=$3
+desktop_entry=$4
+examples=$5
+shift 5
 reference=("$@")
 
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool xwininfo xprop openbox; do
   if ! command -v "$tool" >/dev/null; then
+    # CI installs every tool (scripts/deps.sh): there a missing one is a fault.
+    if [ -n "${CI:-}" ]; then
+      echo "FAIL: $tool is not installed" >&2
+      exit 1
+    fi
     echo "SKIP: $tool is not installed"
     exit 77
   fi
@@ -23,10 +38,14 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphstrip-e2e.XXXXXX")
 xvfb_pid=
+wm_pid=
 app_pid=
+drag_pid=
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  local pid
+  for pid in "$app_pid" "$drag_pid" "$wm_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,6 +73,53 @@ screenshot() {
   import -window root "$E2E_SCREENSHOT_DIR/$1.png"
 }
 
+# Copies the four sample sources into a new folder $1.
+samples_into() {
+  mkdir -p "$1"
+  cp "$examples"/EMOTION_{1_UP,2_DISABLE,3_CLICK,4_DOWN}.bmp "$1/"
+}
+
+# Starts `$@` in folder $1 and waits for its window: sets app_pid, window.
+launch() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec "$@") >"$work/app.log" 2>&1 &
+  app_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
+    fail "no window titled Form1 from: $*"
+}
+
+# Closes the window and expects exit code 0.
+close_app() {
+  "$close_window" "$window" || fail "could not ask the window to close"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" = 0 ] || fail "glyphstrip exited with $status"
+}
+
+# Presses "Glyph 作成" (7..81 × 5..29 in the client area) and waits for
+# folder $1 to hold the reference strip.
+press_and_expect_strip_in() {
+  xdotool mousemove --window "$window" 44 17 click 1
+  wait_for 100 test -f "$1/emotion_glyph.bmp" || fail "no emotion_glyph.bmp in $1 after the press"
+  cmp "$1/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
+    fail "the strip in $1 differs from the reference composer's"
+}
+
+box_gone() { ! xdotool search --onlyvisible --name '^glyphstrip$' >/dev/null; }
+
+# Waits for the error box, keeps a screenshot named $1, and closes it.
+expect_box() {
+  local box
+  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^glyphstrip$' | head -n1) ||
+    fail "no message box titled glyphstrip"
+  screenshot "$1"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_for 100 box_gone || fail "the message box did not close"
+}
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
@@ -61,17 +127,13 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 
-mkdir "$work/app" "$work/reference"
-cp "$examples"/EMOTION_{1_UP,2_DISABLE,3_CLICK,4_DOWN}.bmp "$work/app/"
-cp "$examples"/EMOTION_{1_UP,2_DISABLE,3_CLICK,4_DOWN}.bmp "$work/reference/"
+samples_into "$work/app"
+samples_into "$work/reference"
 (cd "$work/reference" && "${reference[@]}") || fail "the reference composer failed"
 
-(cd "$work/app" && exec "$bin") >"$work/app.log" 2>&1 &
-app_pid=$!
+launch "$work/app" "$bin"
 
 # --- The window opens centred on the screen ----------------------------------
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
-  fail "no window titled Form1"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 info=$(xwininfo -id "$window")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
@@ -86,11 +148,7 @@ h=$(field Height)
 echo "ok: Form1 ${w}x$h at $x,$y on ${screen_w}x$screen_h"
 
 # --- "Glyph 作成" writes the reference bytes ----------------------------------
-# Button1 spans 7..81 × 5..29 in the client area.
-xdotool mousemove --window "$window" 44 17 click 1
-wait_for 100 test -f "$work/app/emotion_glyph.bmp" || fail "no emotion_glyph.bmp after the click"
-cmp "$work/app/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
-  fail "the window's strip differs from the reference composer's"
+press_and_expect_strip_in "$work/app"
 echo "ok: emotion_glyph.bmp equals the reference"
 screenshot window
 
@@ -98,21 +156,124 @@ screenshot window
 cp "$work/app/emotion_glyph.bmp" "$work/previous.bmp"
 rm "$work/app/EMOTION_3_CLICK.bmp"
 xdotool mousemove --window "$window" 44 17 click 1
-box=$(timeout 20 xdotool search --sync --onlyvisible --name '^glyphstrip$' | head -n1) ||
-  fail "no message box titled glyphstrip"
-screenshot message_box
-xdotool windowfocus --sync "$box"
-xdotool key Return
-box_gone() { ! xdotool search --onlyvisible --name '^glyphstrip$' >/dev/null; }
-wait_for 100 box_gone || fail "the message box did not close"
+expect_box message_box
 kill -0 "$app_pid" 2>/dev/null || fail "glyphstrip ended after the message box"
 cmp "$work/app/emotion_glyph.bmp" "$work/previous.bmp" || fail "a failed press changed the file"
 echo "ok: message box shown and closed, file untouched"
 
 # --- Closing the window ends the program with 0 ------------------------------
-"$close_window" "$window" || fail "could not ask the window to close"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "glyphstrip exited with $status"
+close_app
 echo "ok: closed, exit code 0"
+
+# === Under a window manager ==================================================
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_for 100 wm_runs || fail "openbox did not start"
+mkdir "$work/elsewhere"
+
+# The frame: client position less the extents the window manager reports.
+frame_position() {
+  local info extents left top
+  info=$(xwininfo -id "$window")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
+  IFS=', ' read -r left _ top _ <<<"$extents"
+  echo "$(($(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") - left))" \
+    "$(($(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info") - top))"
+}
+has_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
+
+# --- DIR: the window works in the folder it is given --------------------------
+samples_into "$work/given"
+launch "$work/elsewhere" "$bin" "$work/given"
+wait_for 100 has_extents || fail "openbox gave the window no frame extents"
+read -r first_x first_y < <(frame_position)
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+  sed -n 's/.*= //p' | tr -d ',')
+outer_w=$((264 + left + right))
+outer_h=$((157 + top + bottom))
+want_x=$(((screen_w - outer_w) / 2))
+want_y=$(((screen_h - outer_h) / 2))
+[ "$first_x,$first_y" = "$want_x,$want_y" ] ||
+  fail "frame at $first_x,$first_y when first shown, expected $want_x,$want_y (outer ${outer_w}x$outer_h)"
+sleep 0.5
+read -r x y < <(frame_position)
+[ "$x,$y" = "$first_x,$first_y" ] || fail "the window moved from $first_x,$first_y to $x,$y"
+echo "ok: frame ${outer_w}x$outer_h at $x,$y under openbox, centred from the first showing"
+press_and_expect_strip_in "$work/given"
+[ ! -e "$work/elsewhere/emotion_glyph.bmp" ] || fail "the strip was written in the start directory"
+screenshot by_argument
+close_app
+echo "ok: glyphstrip DIR wrote the strip in DIR"
+
+# --- "Open with": the desktop entry's Exec line with %f ----------------------
+exec_line=$(sed -n 's/^Exec=//p' "$desktop_entry")
+[[ "$exec_line" == *%f* ]] || fail "the desktop entry's Exec line takes no %f: $exec_line"
+samples_into "$work/opened folder"
+read -r -a command <<<"$exec_line"
+for i in "${!command[@]}"; do
+  [ "${command[$i]}" = %f ] && command[$i]="$work/opened folder"
+done
+PATH="$(dirname "$bin"):$PATH" launch "$HOME" "${command[@]}"
+press_and_expect_strip_in "$work/opened folder"
+screenshot open_with
+close_app
+echo "ok: the Exec line (${exec_line}) opened the folder"
+
+# --- A drop from another program --------------------------------------------
+# Drags the files $@ from drag_source onto the window; sets drag_answer to
+# the action the window took. The source runs on until the press is seen,
+# since the window fetches the dropped data from it after the drop.
+drag_onto_window() {
+  : >"$work/drag.log"
+  "$drag_source" "$@" >"$work/drag.log" 2>"$work/drag.err" &
+  drag_pid=$!
+  local source_window
+  source_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^drag-source$' |
+    head -n1) || fail "no drag source window"
+  xdotool mousemove --window "$source_window" 40 40 mousedown 1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$window" $((160 * step / 8)) 75
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  wait_for 100 test -s "$work/drag.log" || fail "the drag did not end: $(cat "$work/drag.err")"
+  drag_answer=$(cat "$work/drag.log")
+}
+end_drag_source() {
+  kill "$drag_pid"
+  wait "$drag_pid" 2>/dev/null || true
+  drag_pid=
+}
+
+samples_into "$work/dropped"
+samples_into "$work/other"
+launch "$work/elsewhere" "$bin"
+drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/other/EMOTION_4_DOWN.bmp"
+[ "$drag_answer" = none ] || fail "items of two folders were taken: $drag_answer"
+sleep 0.3
+end_drag_source
+for folder in dropped other elsewhere; do
+  [ ! -e "$work/$folder/emotion_glyph.bmp" ] || fail "a refused drop wrote a strip in $folder"
+done
+echo "ok: a drop of two folders' files was refused"
+
+drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/dropped/EMOTION_4_DOWN.bmp"
+[ "$drag_answer" = link ] || fail "the drop was answered with: $drag_answer"
+wait_for 100 test -f "$work/dropped/emotion_glyph.bmp" || fail "no strip in the dropped folder"
+cmp "$work/dropped/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
+  fail "the dropped folder's strip differs from the reference"
+end_drag_source
+sleep 0.2
+screenshot by_drop
+close_app
+echo "ok: the dropped files' folder was entered and pressed"
+
+# --- A folder that cannot be entered -----------------------------------------
+samples_into "$work/start"
+launch "$work/start" "$bin" "$work/no such folder"
+expect_box folder_error
+press_and_expect_strip_in "$work/start"
+close_app
+echo "ok: an unusable folder left the window in its start directory"

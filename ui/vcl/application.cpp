@@ -3,10 +3,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "ui/vcl/accessibility.h"
 
 namespace glyphstrip {
 
@@ -14,10 +17,17 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The Japanese family the form description names, which a Japanese desktop
+// also uses for its own dialogs.
+const QString& JapaneseFamily() {
+  static const QString family = QStringLiteral("ＭＳ Ｐゴシック");
+  return family;
+}
+
 // Fonts that form descriptions name and this system lacks, with the
 // installed font of the same metrics.
 void InsertFontSubstitutes() {
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic")});
+  QFont::insertSubstitutions(JapaneseFamily(), {QStringLiteral("IPAPGothic")});
 }
 
 bool EnvironmentSet(const char* name) {
@@ -27,21 +37,11 @@ bool EnvironmentSet(const char* name) {
 
 }  // namespace
 
-void CallEvent(const TNotifyEvent& handler, TObject* sender) {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (const std::exception& e) {
-    if (Application != nullptr) Application->HandleException(e);
-  } catch (...) {
-    if (Application != nullptr) Application->HandleException(Exception(""));
-  }
-}
-
 TApplication::TApplication(int& argc, char** argv)
     : qt_(std::make_unique<QApplication>(argc, argv)) {
   Application = this;
   InsertFontSubstitutes();
+  InstallAccessibleRoles();
   QIcon icon;
   for (const int size : {16, 32, 48, 256}) {
     icon.addFile(QStringLiteral(":/icons/glyphstrip-%1.png").arg(size), QSize(size, size));
@@ -73,11 +73,25 @@ std::string TApplication::Title() const {
 
 void TApplication::HandleException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e) != nullptr) return;
+  // Owned by the active window; while none of the program's windows is
+  // active (just started, or a drop from another program) by the main form,
+  // so that the box never sits apart from the window it is about.
+  QWidget* owner = QApplication::activeWindow();
+  if (owner == nullptr && main_form_ != nullptr && main_form_->isVisible()) owner = main_form_;
+  // Memory refused outside the composer is the system's one failure for it.
+  const std::string message = dynamic_cast<const std::bad_alloc*>(&e) != nullptr
+                                  ? OSErrorMessage(ENOMEM)
+                                  : InnermostMessage(e);
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()),
-                  QString::fromStdString(DisplayText(InnermostMessage(e))), QMessageBox::Ok,
-                  QApplication::activeWindow());
+                  QString::fromStdString(DisplayText(message)), QMessageBox::Ok, owner);
   // Messages carry file names and system texts, never markup.
   box.setTextFormat(Qt::PlainText);
+  // One family for the whole Japanese text: the default family lacks the
+  // kana and would leave them, but not the Latin marks among them, to a
+  // fallback font.
+  QFont font = box.font();
+  font.setFamily(JapaneseFamily());
+  box.setFont(font);
   box.exec();
 }
 

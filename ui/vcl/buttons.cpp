@@ -6,7 +6,31 @@
 
 namespace glyphstrip {
 
-TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent), TControl(static_cast<QWidget&>(*this)) {
+template <class Derived, class QtWidget>
+TGlyphButtonControl<Derived, QtWidget>::TGlyphButtonControl(QWidget* parent)
+    : QtWidget(parent), TControl(static_cast<QWidget&>(*this)) {}
+
+template <class Derived, class QtWidget>
+void TGlyphButtonControl<Derived, QtWidget>::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintGlyphButton(painter, *this, MutableGlyph(), this->Look());
+}
+
+template <class Derived, class QtWidget>
+void TGlyphButtonControl<Derived, QtWidget>::GlyphStateChanged(bool glyph_assigned) {
+  this->update();
+  Derived& button = static_cast<Derived&>(*this);
+  if (glyph_assigned) {
+    emit button.GlyphChanged();
+  } else {
+    emit button.NumGlyphsChanged();
+  }
+}
+
+template class TGlyphButtonControl<TBitBtn, QPushButton>;
+template class TGlyphButtonControl<TSpeedButton, QWidget>;
+
+TBitBtn::TBitBtn(QWidget* parent) : TGlyphButtonControl(parent) {
   setAttribute(Qt::WA_Hover);
   connect(this, &QPushButton::clicked, this, [this] { CallEvent(on_click_, this); });
 }
@@ -20,22 +44,7 @@ TButtonLook TBitBtn::Look() const {
   return look;
 }
 
-void TBitBtn::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  PaintGlyphButton(painter, *this, MutableGlyph(), Look());
-}
-
-void TBitBtn::GlyphStateChanged(bool glyph_assigned) {
-  update();
-  if (glyph_assigned) {
-    emit GlyphChanged();
-  } else {
-    emit NumGlyphsChanged();
-  }
-}
-
-TSpeedButton::TSpeedButton(QWidget* parent)
-    : QWidget(parent), TControl(static_cast<QWidget&>(*this)) {
+TSpeedButton::TSpeedButton(QWidget* parent) : TGlyphButtonControl(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
 }
@@ -95,20 +104,6 @@ void TSpeedButton::changeEvent(QEvent* event) {
     down_ = false;
   }
   QWidget::changeEvent(event);
-}
-
-void TSpeedButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  PaintGlyphButton(painter, *this, MutableGlyph(), Look());
-}
-
-void TSpeedButton::GlyphStateChanged(bool glyph_assigned) {
-  update();
-  if (glyph_assigned) {
-    emit GlyphChanged();
-  } else {
-    emit NumGlyphsChanged();
-  }
 }
 
 }  // namespace glyphstrip

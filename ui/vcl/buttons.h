@@ -70,7 +70,18 @@ inline TGlyphProperty TGlyphButton::Glyph() {
   return TGlyphProperty(*this);
 }
 
-class TBitBtn : public QPushButton, public TControl, public TGlyphButton {
+// What both button widgets share: the control, the glyph, and the paint and
+// notify code. `Derived` declares the two signals; `QtWidget` is the Qt widget
+// it is made from.
+template <class Derived, class QtWidget>
+class TGlyphButtonControl : public QtWidget, public TControl, public TGlyphButton {
+ protected:
+  explicit TGlyphButtonControl(QWidget* parent);
+  void paintEvent(QPaintEvent* event) override;
+  void GlyphStateChanged(bool glyph_assigned) override;
+};
+
+class TBitBtn : public TGlyphButtonControl<TBitBtn, QPushButton> {
   Q_OBJECT
 
  public:
@@ -96,10 +107,6 @@ class TBitBtn : public QPushButton, public TControl, public TGlyphButton {
   void NumGlyphsChanged();
   void GlyphChanged();
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void GlyphStateChanged(bool glyph_assigned) override;
-
  private:
   bool double_buffered_ = false;
   bool parent_double_buffered_ = true;
@@ -109,7 +116,7 @@ class TBitBtn : public QPushButton, public TControl, public TGlyphButton {
 // A button that takes no focus: down while the left button, pressed on it,
 // is held with the pointer inside; it clicks only on release inside. With
 // GroupIndex 0 it never latches.
-class TSpeedButton : public QWidget, public TControl, public TGlyphButton {
+class TSpeedButton : public TGlyphButtonControl<TSpeedButton, QWidget> {
   Q_OBJECT
 
  public:
@@ -125,6 +132,8 @@ class TSpeedButton : public QWidget, public TControl, public TGlyphButton {
   bool Flat() const { return false; }
   int GroupIndex() const { return 0; }
   bool AllowAllUp() const { return false; }
+  // While a left press on it is held with the pointer inside.
+  bool Down() const { return down_; }
 
   const TNotifyEvent& OnClick() const { return on_click_; }
   void SetOnClick(TNotifyEvent handler) { on_click_ = std::move(handler); }
@@ -137,12 +146,10 @@ class TSpeedButton : public QWidget, public TControl, public TGlyphButton {
   void GlyphChanged();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void GlyphStateChanged(bool glyph_assigned) override;
 
  private:
   // The bottom edge row counts as inside; the right edge column does not.

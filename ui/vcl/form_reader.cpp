@@ -38,7 +38,7 @@ void SetFormColor(TForm& form, const TPropertyText& property) {
     return;
   }
   if (SystemColorRole(property) != QPalette::Button) FailProperty(property, "invalid colour");
-  form.SetColorBtnFace();
+  form.UseButtonFaceBackground();
 }
 
 void SetFontColor(TForm& form, const TPropertyText& property) {

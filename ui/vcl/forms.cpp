@@ -2,7 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+
+#include "ui/vcl/frame_extents.h"
 
 namespace glyphstrip {
 
@@ -23,7 +26,7 @@ void TForm::SetBorderIcons(TBorderIcons value) {
   if (visible) show();
 }
 
-void TForm::SetColorBtnFace() {
+void TForm::UseButtonFaceBackground() {
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 }
@@ -44,13 +47,47 @@ QPoint TForm::FirstShowPosition(QSize outer_size) const {
 }
 
 void TForm::showEvent(QShowEvent* event) {
-  if (!placed_) {
+  // The native window exists here but is not yet mapped, so placing it now
+  // shows it in its place from the start.
+  if (!placed_ && position_ != poDesigned) {
     placed_ = true;
-    // The frame is known once the native window exists; without a window
-    // manager (or before it reparents) the outer size is the client size.
-    move(FirstShowPosition(frameGeometry().size()));
+    const std::optional<QMargins> expected = ExpectedFrameExtents(*this);
+    const QMargins frame = expected.value_or(QMargins());
+    const QPoint outer = FirstShowPosition(size().grownBy(frame));
+    // The client area's own position, so that nothing depends on how the
+    // toolkit would add a frame it does not know yet.
+    setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), size()));
+    frame_unconfirmed_ = !expected || !frame.isNull();
+    if (frame_unconfirmed_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
   }
+  placed_ = true;
   QWidget::showEvent(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) ConfirmFrame();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+  ConfirmFrame();
+  QWidget::moveEvent(event);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+  ConfirmFrame();
+  QWidget::resizeEvent(event);
+}
+
+void TForm::ConfirmFrame() {
+  if (!frame_unconfirmed_ || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
+  const QRect frame = frameGeometry();
+  // Until the window manager has framed the window its frame is its client area.
+  if (frame == geometry()) return;
+  frame_unconfirmed_ = false;
+  windowHandle()->removeEventFilter(this);
+  const QPoint wanted = FirstShowPosition(frame.size());
+  if (frame.topLeft() != wanted) move(wanted);
 }
 
 void TFormDeleter::operator()(TForm* form) const {

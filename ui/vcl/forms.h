@@ -9,6 +9,9 @@
 
 #include "ui/vcl/events.h"
 
+class QMoveEvent;
+class QResizeEvent;
+
 namespace glyphstrip {
 
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
@@ -40,8 +43,8 @@ class TForm : public QWidget {
   TBorderIcons BorderIcons() const { return border_icons_; }
   void SetBorderIcons(TBorderIcons value);
 
-  // clBtnFace: the background follows the palette's button colour.
-  void SetColorBtnFace();
+  // Colour = clBtnFace: the background follows the palette's button colour.
+  void UseButtonFaceBackground();
 
   bool HorzScrollBarVisible() const { return horz_scroll_bar_visible_; }
   bool VertScrollBarVisible() const { return vert_scroll_bar_visible_; }
@@ -74,8 +77,15 @@ class TForm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Centres again, once, when the frame the window manager gave differs from
+  // the one the first placement assumed.
+  void ConfirmFrame();
+
   TPosition position_ = poDesigned;
   TBorderIcons border_icons_ = biSystemMenu | biMinimize | biMaximize;
   bool horz_scroll_bar_visible_ = true;
@@ -85,6 +95,8 @@ class TForm : public QWidget {
   int text_height_ = 13;
   bool old_create_order_ = false;
   bool placed_ = false;
+  // Placed for a frame guessed before the window manager had framed it.
+  bool frame_unconfirmed_ = false;
   TNotifyEvent on_create_;
 };
 

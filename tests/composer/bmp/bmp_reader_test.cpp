@@ -98,13 +98,11 @@ struct FormatCase {
 };
 
 BmpLayout Rle(std::uint16_t bits, std::uint32_t compression) {
-  BmpLayout s;
-  s.width = 3;
-  s.height = 2;
-  s.bits_per_pixel = bits;
-  s.compression = compression;
-  s.pixels = {0, 1};
-  return s;
+  return BmpLayout{.width = 3,
+                   .height = 2,
+                   .bits_per_pixel = bits,
+                   .compression = compression,
+                   .pixels = {0, 1}};
 }
 
 BmpLayout Core(std::uint16_t bits) {

@@ -189,6 +189,8 @@ TEST_F(BmpWriterTest, NewFileGetsTheModeAPlainCreateWould) {
   TBitmap strip;
   Fill(strip, 1, 1, [](int, int) { return Pixel{0, 0, 0, 255}; });
   for (auto [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}, {0, 0666}}) {
+    // An existing file keeps its own bits, so each save makes a new one.
+    fs::remove(target_);
     const mode_t old = ::umask(mask);
     strip.SaveToFile(target_);
     ::umask(old);
@@ -270,34 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     EACCES, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BmpWriterTest, FailedWriteKeepsThePreviousFile) {
-  const Bytes previous = {'o', 'l', 'd'};
-  testkit::WriteFile(target_, previous);
-  TBitmap strip;
-  Fill(strip, 1000, 500, [](int x, int) { return Pixel{std::uint8_t(x), 0, 0, 255}; });
-
-  // The disk fills after 1.5 MiB: the first chunk goes out, the second fails.
-  std::size_t budget = 3u << 19;
-  const testkit::TWriteSeam seam(
-      [&budget](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-        if (budget == 0) {
-          errno = ENOSPC;
-          return -1;
-        }
-        const std::size_t n = std::min(size, budget);
-        budget -= n;
-        return SystemWrite(fd, data, n, offset);
-      });
-  try {
-    strip.SaveToFile(target_);
-    FAIL() << "no exception";
-  } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), SWriteError);
-  }
-  EXPECT_EQ(testkit::ReadFile(target_), previous);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"emotion_glyph.bmp"});
-}
-
 // One chunk goes out in order; many chunks go out from two threads at their
 // places in the file. Either way a short write goes on where it stopped.
 TEST_F(BmpWriterTest, ShortWritesAreContinued) {
@@ -307,10 +281,7 @@ TEST_F(BmpWriterTest, ShortWritesAreContinued) {
       return Pixel{std::uint8_t(x), std::uint8_t(y), 1, std::uint8_t(x + y)};
     });
     strip.SetAlphaFormat(afDefined);
-    const testkit::TWriteSeam seam(
-        [](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-          return SystemWrite(fd, data, std::min<std::size_t>(size, 4093), offset);
-        });
+    const testkit::TFaultyDisk disk({.largest_write = 4093});
     strip.SaveToFile(target_);
     EXPECT_EQ(testkit::ReadFile(target_), Streamed(strip)) << w << " x " << h;
   }

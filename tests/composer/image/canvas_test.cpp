@@ -200,6 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                        {0xFF, 0x03, 0x00, 0x00},
                        false,
                        {255, 0, 0, 255}},
+        // One channel of all 32 bits: 2^31 of 2^32 − 1 widens to 128.
+        ConversionCase{"thirty_two_bit_channel",
+                       32,
+                       {0xFFFFFFFF, 0, 0},
+                       {},
+                       {0x00, 0x00, 0x00, 0x80},
+                       false,
+                       {0, 0, 128, 255}},
         ConversionCase{"decoded_rle_is_opaque", 32, k888, {}, {1, 2, 3, 0}, true, {1, 2, 3, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 

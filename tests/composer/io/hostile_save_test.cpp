@@ -37,14 +37,19 @@ constexpr int kCellHeight = 250;
 constexpr std::size_t kFileBytes = 54 + std::size_t{4} * 4 * kCellWidth * kCellHeight;
 
 // Four 32-bit sources with alpha: the strip is afDefined and premultiplied,
-// so the save has to un-premultiply, which must never touch the strip.
-void ComposeStrip(TBitmap& strip, std::uint32_t tint) {
+// so the save has to un-premultiply, which must never touch the strip. From
+// 24-bit sources the strip's own rows are written as they are.
+void ComposeStrip(TBitmap& strip, std::uint32_t tint, bool alpha = true) {
   std::vector<Bytes> sources;
   for (std::uint32_t i = 0; i < 4; ++i) {
-    sources.push_back(testkit::Bmp32(kCellWidth, kCellHeight, [i, tint](int x, int y) {
+    const auto argb = [i, tint](int x, int y) {
       const std::uint32_t alpha = static_cast<std::uint32_t>(x + y + 1) % 255;
       return alpha << 24 | (((0x00305070u ^ tint) + i * 0x111111u) & 0x00FFFFFFu);
-    }));
+    };
+    sources.push_back(alpha ? testkit::Bmp32(kCellWidth, kCellHeight, argb)
+                            : testkit::Bmp24(kCellWidth, kCellHeight, [&argb](int x, int y) {
+                                return argb(x, y) & 0x00FFFFFFu;
+                              }));
   }
   ComposeGlyphStrip(
       4, [&sources](int i, TBitmap& work) { work.LoadFromMemory(sources[i]); }, strip);
@@ -88,51 +93,44 @@ class HostileSaveTest : public ::testing::Test {
   Bytes previous_;
 };
 
-struct TWriteFault {
+struct TFaultCase {
   const char* name;
-  std::size_t written_before;  // bytes the system takes before it fails
-  int error_code;              // 0: the failing write returns 0 instead of -1
-  std::size_t largest_write;   // bytes one call takes at most (short writes)
-  friend void PrintTo(const TWriteFault& f, std::ostream* os) { *os << f.name; }
+  testkit::TWriteFault fault;
+  bool alpha = true;   // false: 24-bit sources, a strip the save writes as it is
+  int most_calls = 0;  // writes the save may try at the most; 0: any number
+  friend void PrintTo(const TFaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WriteFaultTest : public HostileSaveTest, public ::testing::WithParamInterface<TWriteFault> {};
+class WriteFaultTest : public HostileSaveTest, public ::testing::WithParamInterface<TFaultCase> {};
 
 TEST_P(WriteFaultTest, KeepsThePreviousFileAndTheStrip) {
-  const TWriteFault& fault = GetParam();
+  const TFaultCase& c = GetParam();
   TBitmap strip;
-  ComposeStrip(strip, 0);
-  ASSERT_EQ(strip.AlphaFormat(), afDefined);
+  ComposeStrip(strip, 0, c.alpha);
+  ASSERT_EQ(strip.AlphaFormat(), c.alpha ? afDefined : afIgnored);
   const Bytes pixels = Pixels(strip);
   const Bytes expected = Streamed(strip);
   ASSERT_NE(expected, previous_);
 
-  std::size_t budget = fault.written_before;
   int calls = 0;
   {
-    const testkit::TWriteSeam seam(
-        [&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
-          ++calls;
-          if (budget == 0) {
-            errno = fault.error_code;
-            return fault.error_code == 0 ? 0 : -1;
-          }
-          const std::size_t n = std::min({size, budget, fault.largest_write});
-          budget -= n;
-          return SystemWrite(fd, data, n, offset);
-        });
+    const testkit::TFaultyDisk disk(c.fault);
     try {
       strip.SaveToFile(target_);
       FAIL() << "no exception";
     } catch (const EWriteError& e) {
       EXPECT_EQ(e.Message(), SWriteError);
     }
+    calls = disk.Calls();
   }
   EXPECT_GT(calls, 0);
+  if (c.most_calls > 0) {
+    EXPECT_LE(calls, c.most_calls);
+  }
   EXPECT_EQ(testkit::ReadFile(target_), previous_);
   EXPECT_EQ(Entries(), std::vector<std::string>{kGlyphFileName});
   EXPECT_EQ(Pixels(strip), pixels);
-  EXPECT_EQ(strip.AlphaFormat(), afDefined);
+  EXPECT_EQ(strip.AlphaFormat(), c.alpha ? afDefined : afIgnored);
 
   // Once the disk has room again the same strip saves whole.
   strip.SaveToFile(target_);
@@ -140,18 +138,21 @@ TEST_P(WriteFaultTest, KeepsThePreviousFileAndTheStrip) {
   EXPECT_EQ(Entries(), std::vector<std::string>{kGlyphFileName});
 }
 
-constexpr std::size_t kAnyLength = ~std::size_t{0};
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteFaultTest,
-    ::testing::Values(TWriteFault{"disk_full_at_once", 0, ENOSPC, kAnyLength},
-                      TWriteFault{"inside_the_file_header", 9, ENOSPC, kAnyLength},
-                      TWriteFault{"right_after_the_headers", 54, EIO, kAnyLength},
-                      TWriteFault{"inside_the_second_chunk", (std::size_t{1} << 20) + 7, ENOSPC,
-                                  kAnyLength},
-                      TWriteFault{"on_the_last_byte", kFileBytes - 1, EDQUOT, kAnyLength},
-                      TWriteFault{"short_writes_then_full", 70000, ENOSPC, 4096},
-                      TWriteFault{"write_that_takes_nothing", 1000, 0, kAnyLength}),
+    ::testing::Values(
+        TFaultCase{"disk_full_at_once", {.written_before = 0}},
+        TFaultCase{"inside_the_file_header", {.written_before = 9}},
+        TFaultCase{"right_after_the_headers", {.written_before = 54, .error_code = EIO}},
+        TFaultCase{"inside_the_second_chunk", {.written_before = (std::size_t{1} << 20) + 7}},
+        TFaultCase{"on_the_last_byte", {.written_before = kFileBytes - 1, .error_code = EDQUOT}},
+        TFaultCase{"short_writes_then_full", {.written_before = 70000, .largest_write = 4096}},
+        TFaultCase{"write_that_takes_nothing", {.written_before = 1000, .error_code = 0}},
+        // The strip's own rows, written without a conversion.
+        TFaultCase{"rows_as_they_are", {.written_before = 3u << 18}, false},
+        // Two parts write chunks at once: after the first chunk every write
+        // fails, and each part stops at its next chunk.
+        TFaultCase{"after_the_first_of_two_parts", {.written_before = 1u << 18}, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostileSaveTest, DirectoryTargetIsRefusedBeforeAnythingIsConverted) {

@@ -4,7 +4,11 @@
 
 #include <QTest>
 
+#include <cerrno>
+#include <new>
+
 #include "composer/base/errors.h"
+#include "composer/base/string_table.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/vcl/application.h"
 
@@ -86,6 +90,14 @@ TEST(DefaultDisplayTest, OneCriticalBoxWithOkTitledByTheApplication) {
   EXPECT_EQ(box.parent, &owner) << "owned by the active window";
 }
 
+TEST(DefaultDisplayTest, TheTextIsInTheFormsJapaneseFamily) {
+  TBoxCloser closer;
+  Application->HandleException(
+      EFCreateError("ファイル \"/x/emotion_glyph.bmp\" を作成できません。"));
+  ASSERT_EQ(closer.Boxes().size(), 1u);
+  EXPECT_EQ(closer.Boxes()[0].font_family, QString("IPAPGothic"));
+}
+
 TEST(DefaultDisplayTest, TextGetsAFullStopAfterCharactersAboveU002E) {
   struct Row {
     const char* message;
@@ -118,6 +130,13 @@ TEST(DefaultDisplayTest, AnEmptyMessageStillShowsABox) {
   Application->HandleException(EReadError(""));
   ASSERT_EQ(closer.Boxes().size(), 1u);
   EXPECT_EQ(closer.Boxes()[0].text, QString());
+}
+
+TEST(DefaultDisplayTest, MemoryRefusedAnywhereShowsTheSystemsMessageForIt) {
+  TBoxCloser closer;
+  CallEvent([](TObject*) { throw std::bad_alloc(); }, nullptr);
+  ASSERT_EQ(closer.Boxes().size(), 1u);
+  EXPECT_EQ(closer.Boxes()[0].text, QString::fromStdString(DisplayText(OSErrorMessage(ENOMEM))));
 }
 
 TEST(DefaultDisplayTest, EAbortIsSilent) {

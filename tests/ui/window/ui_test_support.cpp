@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 
 #include <cstdlib>
 
@@ -28,6 +29,7 @@ void TBoxCloser::Poll() {
   shown.button_count = box->buttons().size();
   shown.has_ok = box->button(QMessageBox::Ok) != nullptr;
   shown.parent = box->parentWidget();
+  shown.font_family = QFontInfo(box->font()).family();
   boxes_.push_back(shown);
   if (on_box_) on_box_(shown);
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {

@@ -20,6 +20,7 @@ struct TShownBox {
   QList<QAbstractButton*>::size_type button_count = 0;
   bool has_ok = false;
   QWidget* parent = nullptr;
+  QString font_family;  // the family the box's text is drawn in
 };
 
 // While alive, records each modal message box that comes up and presses its

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Times `glyphstrip-cli tree` on a tree of COUNT glyph sets of S × S sources
+# against the floor (one thread reading every set's four files and writing
+# its strip's byte count) and against a shell loop running ImageMagick's
+# convert once a set. Prints the medians and the median of the paired
+# ratios, and exits 1 when a target is missed: tree ≤ 1.5 × the floor, and
+# the ImageMagick loop ≥ 20 × tree.
+#
+#   bench/tree_compare.sh [-r RUNS] [-p PEER_RUNS] [-n COUNT] [-s S] [-k alpha32|rgb24]
+#                         [-c CPUS] [-b BUILD_DIR] [-w WORK_DIR]
+#
+#   -c CPUS   run everything under taskset, e.g. -c 0-3
+#
+# Sources: drawn by the project's own BMP builder (glyphstrip-bench-tree),
+# a hundred sets to a folder. The 32-bit sources' corners are clear, so
+# tree warns for every set; the warning lines go to /dev/null in the run
+# that keeps them, and the others run with -q.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=11
+peer_runs=3
+count=1000
+s=32
+kind=alpha32
+cpus=""
+build="$root/build/bench"
+work="${TMPDIR:-/tmp}/glyphstrip-tree-compare"
+
+while getopts "r:p:n:s:k:c:b:w:h" opt; do
+  case $opt in
+    r) runs=$OPTARG ;;
+    p) peer_runs=$OPTARG ;;
+    n) count=$OPTARG ;;
+    s) s=$OPTARG ;;
+    k) kind=$OPTARG ;;
+    c) cpus=$OPTARG ;;
+    b) build=$OPTARG ;;
+    w) work=$OPTARG ;;
+    *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  esac
+done
+build=$(realpath -m "$build")
+work=$(realpath -m "$work")
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DGLYPHSTRIP_BUILD_UI=OFF -DGLYPHSTRIP_BUILD_TESTS=OFF -DGLYPHSTRIP_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target glyphstrip-cli glyphstrip-tree-floor glyphstrip-bench-tree \
+  glyphstrip-bench-timer >/dev/null
+
+cli="$build/cli/glyphstrip-cli"
+floor="$build/bench/glyphstrip-tree-floor"
+make_tree="$build/bench/glyphstrip-bench-tree"
+timer="$build/bench/glyphstrip-bench-timer"
+
+pin=()
+if [[ -n $cpus ]]; then pin=(taskset -c "$cpus"); fi
+
+# The real ImageMagick binary, not a wrapper that might stand in front of it.
+convert=""
+for candidate in magick convert-im6.q16 convert-im6 convert; do
+  for dir in /usr/bin /usr/local/bin; do
+    if [[ -x $dir/$candidate ]] && ! head -c 200 "$dir/$candidate" | grep -q '^#!'; then
+      convert="$dir/$candidate"
+      break 2
+    fi
+  done
+done
+
+tree="$work/$kind-$s-$count"
+if [[ ! -e $tree/.made || $make_tree -nt $tree/.made ]]; then
+  rm -rf "$tree"
+  "$make_tree" "$tree" "$count" "$s" "$kind"
+  touch "$tree/.made"
+fi
+sync
+
+# The result first: every set composed, each strip what compose makes of
+# its folder, and the floor writing as many bytes.
+summary=$("$cli" tree -q "$tree")
+[[ $summary == "$count composed, 0 failed" ]] || { echo "tree: $summary" >&2; exit 1; }
+"$floor" floor_glyph.bmp "$tree"
+for set in g00/s0000 "g$(printf %02d $(((count - 1) / 100)))/s$(printf %04d $((count - 1)))"; do
+  (cd "$tree/$set" && "$cli" compose -q -o "$work/expected.bmp")
+  cmp "$tree/$set/emotion_glyph.bmp" "$work/expected.bmp"
+  [[ $(stat -c %s "$tree/$set/floor_glyph.bmp") == $(stat -c %s "$work/expected.bmp") ]]
+done
+rm -f "$work/expected.bmp"
+
+loop="$work/convert_loop.sh"
+cat >"$loop" <<'LOOP'
+#!/usr/bin/env bash
+# One convert a set, as a shell script over the tree would run it.
+set -euo pipefail
+convert=$1
+find "$2" -name EMOTION_1_UP.bmp -printf '%h\n' | while read -r d; do
+  "$convert" "$d/EMOTION_1_UP.bmp" "$d/EMOTION_2_DISABLE.bmp" "$d/EMOTION_3_CLICK.bmp" \
+    "$d/EMOTION_4_DOWN.bmp" -sample "$3x$3!" +append -alpha on -define bmp3:alpha=true \
+    "BMP3:$d/convert_glyph.bmp"
+done
+LOOP
+
+echo "glyphstrip-cli tree on $count sets of $s x $s $kind sources: median of $runs paired runs" \
+  "(convert: $peer_runs), cpus ${cpus:-all} ($(nproc) online, tree's default -j" \
+  "$("${pin[@]}" nproc)); load $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%Y-%m-%dT%H:%MZ)"
+echo
+result=$("${pin[@]}" "$timer" "$runs" "floor==$floor floor_glyph.bmp $tree" \
+  "tree-q==$cli tree -q $tree" "tree-q-j1==$cli tree -q -j 1 $tree")
+# The run that prints its warnings, every line thrown away.
+warned=$("${pin[@]}" "$timer" "$runs" "floor==$floor floor_glyph.bmp $tree" \
+  "tree==$cli tree $tree" 2>/dev/null)
+peer=""
+if [[ -n $convert ]]; then
+  peer=$("${pin[@]}" "$timer" "$peer_runs" "floor==$floor floor_glyph.bmp $tree" \
+    "convert==bash $loop $convert $tree $s")
+fi
+
+field() { awk -v n="$2" -v f="$3" '$1 == n { print $f }' <<<"$1"; }
+missed=0
+printf '| %-28s | %9s | %9s | %9s | %8s |\n' command "median ms" "fastest ms" "x floor" target
+printf '|%s|\n' "------------------------------|-----------|------------|-----------|----------"
+row() {  # name, timer output, label, target ratio to the floor (or "")
+  local ms fast ratio ok=""
+  ms=$(field "$2" "$1" 2)
+  fast=$(field "$2" "$1" 3)
+  ratio=$(field "$2" "$1" 4)
+  if [[ -n $4 ]] && ! awk -v r="$ratio" -v t="$4" 'BEGIN { exit !(r <= t) }'; then
+    ok=" MISSED"
+    missed=1
+  fi
+  printf '| %-28s | %9s | %10s | %8sx | %8s |%s\n' "$3" "$ms" "$fast" "$ratio" \
+    "${4:+<= ${4}x}" "$ok"
+}
+row floor "$result" "floor (one thread)" ""
+row tree-q "$result" "tree -q" 1.5
+row tree "$warned" "tree (warnings to /dev/null)" 1.5
+row tree-q-j1 "$result" "tree -q -j 1" ""
+if [[ -n $peer ]]; then
+  row convert "$peer" "convert loop" ""
+  speedup=$(awk -v c="$(field "$peer" convert 2)" -v t="$(field "$result" tree-q 2)" \
+    'BEGIN { printf "%.1f", c / t }')
+  ok=""
+  if ! awk -v x="$speedup" 'BEGIN { exit !(x >= 20) }'; then ok=" MISSED"; missed=1; fi
+  echo
+  echo "convert loop / tree -q: ${speedup}x (target >= 20x)$ok"
+else
+  echo
+  echo "ImageMagick's convert is not installed; its row is left out"
+fi
+
+echo
+if ((missed)); then
+  echo "some targets missed"
+  exit 1
+fi
+echo "every target met"

@@ -1,0 +1,175 @@
+#include "cli/watch.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
+
+namespace glyphstrip::cli {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+[[noreturn]] void SystemFailed(int error_code) {
+  throw EOSError(OSErrorMessage(error_code), error_code);
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The signals that end the watch, blocked on this thread (and so on every
+// thread the compositions start) and read from a descriptor instead: one
+// that arrives during a save waits until the save is done. They stay
+// blocked; the program ends soon after the watch.
+class TStopSignals {
+ public:
+  TStopSignals() : fd_(Open()) {}
+  int Fd() const { return fd_.Get(); }
+
+ private:
+  static int Open() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
+      SystemFailed(error);
+    }
+    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0) SystemFailed(errno);
+    return fd;
+  }
+
+  TFd fd_;
+};
+
+// The folders that hold the sources, watched for the sources' names: a
+// file replaced by a rename or written anew shows there, where a watch on
+// the file itself would lose it.
+class TSourceWatch {
+ public:
+  explicit TSourceWatch(const std::vector<std::string>& paths) : fd_(Open()) {
+    constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    for (const std::string& path : paths) {
+      const std::filesystem::path p(path);
+      const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+      const int wd = ::inotify_add_watch(fd_.Get(), folder.c_str(), kChanges | IN_ONLYDIR);
+      if (wd < 0) throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), errno));
+      names_[wd].insert(p.filename().string());
+    }
+  }
+  int Fd() const { return fd_.Get(); }
+
+  // Reads what is waiting; true when a source changed.
+  bool SourceChanged() {
+    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    bool changed = false;
+    for (;;) {
+      const ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return changed;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        changed = changed || Concerns(*event);
+      }
+    }
+  }
+
+ private:
+  static int Open() {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) SystemFailed(errno);
+    return fd;
+  }
+
+  bool Concerns(const inotify_event& event) const {
+    // Lost events, or the folder itself gone or moved: compose to find out.
+    if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) return true;
+    if (event.len == 0) return false;
+    const auto folder = names_.find(event.wd);
+    return folder != names_.end() && folder->second.contains(event.name);
+  }
+
+  TFd fd_;
+  std::map<int, std::set<std::string>> names_;
+};
+
+enum class TWake { kChange, kStop };
+
+// Waits for a source to change, then lets kWatchSettleMs pass so that the
+// rest of a burst of changes is taken in with it.
+TWake WaitForChange(const TStopSignals& stop, TSourceWatch& watch) {
+  std::array<pollfd, 2> fds = {pollfd{stop.Fd(), POLLIN, 0}, pollfd{watch.Fd(), POLLIN, 0}};
+  bool changed = false;
+  TClock::time_point settled{};
+  for (;;) {
+    int timeout = -1;
+    if (changed) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(settled - TClock::now()).count();
+      if (left <= 0) return TWake::kChange;
+      timeout = static_cast<int>(left);
+    }
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      SystemFailed(errno);
+    }
+    if (fds[0].revents != 0) return TWake::kStop;
+    if (fds[1].revents != 0 && watch.SourceChanged() && !changed) {
+      changed = true;
+      settled = TClock::now() + std::chrono::milliseconds(kWatchSettleMs);
+    }
+  }
+}
+
+std::vector<std::string> SourcePaths(const TSourceSet& sources) {
+  std::vector<std::string> paths;
+  for (const std::string& name : sources.names) {
+    paths.push_back(
+        sources.folder.empty() ? name : (std::filesystem::path(sources.folder) / name).string());
+  }
+  return paths;
+}
+
+}  // namespace
+
+int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages) {
+  const TStopSignals stop;
+  TSourceWatch watch(SourcePaths(sources));
+  do {
+    const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
+    for (const std::string& line : outcome.lines) std::cerr << line << '\n';
+    std::cerr.flush();
+    if (outcome.saved) std::cout << "composed " << target.file << '\n';
+    if (!std::cout.flush()) throw EWriteError(std::string(SWriteError));
+  } while (WaitForChange(stop, watch) == TWake::kChange);
+  return 0;
+}
+
+}  // namespace glyphstrip::cli

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The bash completion of glyphstrip-cli: what it offers for a line typed so
+# far, checked case by case.
+#
+#   completion_test.sh COMPLETION_FILE
+set -euo pipefail
+export LC_ALL=C
+source "$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir icons icons2
+touch EMOTION_1_UP.bmp
+
+failed=0
+# The words typed (the last one being completed) and the offers expected.
+check() {
+  local expected=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _glyphstrip_cli
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' ')
+  if [[ $got != "$expected" ]]; then
+    echo "FAIL: '${COMP_WORDS[*]}': got '$got', expected '$expected'" >&2
+    failed=1
+  fi
+}
+
+check "compose" glyphstrip-cli com
+check "--help --version compose info tree" glyphstrip-cli ""
+check "--help --version" glyphstrip-cli --
+check "tree" glyphstrip-cli tr
+check "--watch" glyphstrip-cli compose --w
+check "--format --help --output --quiet --watch -o -q -w" glyphstrip-cli compose -
+check "bmp png" glyphstrip-cli compose --format ""
+check "png" glyphstrip-cli compose -o x.png --format p
+check "EMOTION_1_UP.bmp" glyphstrip-cli compose EM
+check "icons icons2" glyphstrip-cli compose -o ic
+check "icons icons2" glyphstrip-cli tree -j 4 ic
+check "bmp png" glyphstrip-cli tree --format ""
+check "" glyphstrip-cli tree -j ""
+check "--format --help --jobs --quiet" glyphstrip-cli tree --
+check "--json" glyphstrip-cli info --j
+check "EMOTION_1_UP.bmp" glyphstrip-cli info --json E
+# The command is found after options given before it.
+check "--json" glyphstrip-cli --version info --j
+exit $failed
