@@ -1,7 +1,6 @@
 #include "composer/png/png_reader.h"
 
 #include <fcntl.h>
-#include <spng.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "composer/base/string_table.h"
 #include "composer/io/source_file.h"
 #include "composer/png/png_chunk_gate.h"
+#include "composer/png/spng_library.h"
 
 namespace glyphstrip {
 namespace {
@@ -26,7 +26,7 @@ constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '
 }
 
 struct TSpngContextFree {
-  void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
+  void operator()(spng_ctx* ctx) const noexcept { Spng().ctx_free(ctx); }
 };
 using TSpngContext = std::unique_ptr<spng_ctx, TSpngContextFree>;
 
@@ -72,18 +72,19 @@ void SwapRedBlue(std::uint8_t* row, std::uint32_t width, int channels) {
 }
 
 TPngImage Decode(TPngChunkGate& gate) {
-  TSpngContext ctx(spng_ctx_new(0));
+  const TSpngLibrary& spng = Spng();
+  TSpngContext ctx(spng.ctx_new(0));
   if (!ctx) throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
   spng_ctx* c = ctx.get();
   // A bad CRC is a broken file, in any chunk.
-  spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  spng.set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   // Only the chunks the gate lets through are stored; these bound them anyway.
   constexpr std::size_t kChunkLimit = std::size_t{1} << 20;
-  spng_set_chunk_limits(c, kChunkLimit, kChunkLimit);
-  if (int e = spng_set_png_stream(c, ReadThroughGate, &gate); e != 0) Raise(e, gate);
+  spng.set_chunk_limits(c, kChunkLimit, kChunkLimit);
+  if (int e = spng.set_png_stream(c, ReadThroughGate, &gate); e != 0) Raise(e, gate);
 
   spng_ihdr ihdr{};
-  if (int e = spng_get_ihdr(c, &ihdr); e != 0) Raise(e, gate);
+  if (int e = spng.get_ihdr(c, &ihdr); e != 0) Raise(e, gate);
   // The decoder holds widths and heights below 2^31. The image is refused by
   // the 1 GiB rule at its 32-bit size before anything more is read.
   const auto width = static_cast<std::int32_t>(ihdr.width);
@@ -99,7 +100,7 @@ TPngImage Decode(TPngChunkGate& gate) {
   header.interlaced = ihdr.interlace_method != 0;
   // Reads every chunk up to the first IDAT.
   spng_trns trns{};
-  const int trns_error = spng_get_trns(c, &trns);
+  const int trns_error = spng.get_trns(c, &trns);
   if (trns_error == 0) {
     header.has_transparency = true;
   } else if (trns_error != SPNG_ECHUNKAVAIL) {
@@ -115,16 +116,16 @@ TPngImage Decode(TPngChunkGate& gate) {
 
   const int format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
   const int flags = SPNG_DECODE_PROGRESSIVE | (alpha ? SPNG_DECODE_TRNS : 0);
-  if (int e = spng_decode_image(c, nullptr, 0, format, flags); e != 0) Raise(e, gate);
+  if (int e = spng.decode_image(c, nullptr, 0, format, flags); e != 0) Raise(e, gate);
   for (;;) {
     spng_row_info row_info{};
     // The end shows either here or from the row that completes the image: an
     // interlaced image whose last pass is not the seventh ends here.
-    int e = spng_get_row_info(c, &row_info);
+    int e = spng.get_row_info(c, &row_info);
     if (e == SPNG_EOI) break;
     if (e != 0) Raise(e, gate);
     std::uint8_t* row = image->Row(static_cast<std::int32_t>(row_info.row_num));
-    e = spng_decode_row(c, row, image->stride);
+    e = spng.decode_row(c, row, image->stride);
     if (e != 0 && e != SPNG_EOI) Raise(e, gate);
     // An interlaced row is complete only after the last pass.
     if (!header.interlaced) SwapRedBlue(row, ihdr.width, channels);
@@ -135,7 +136,7 @@ TPngImage Decode(TPngChunkGate& gate) {
   }
   // The rest of the file up to IEND: a file cut short after its pixels is
   // still cut short.
-  if (int e = spng_decode_chunks(c); e != 0) Raise(e, gate);
+  if (int e = spng.decode_chunks(c); e != 0) Raise(e, gate);
   result.image = std::move(image);
   return result;
 }
