@@ -1,6 +1,5 @@
 #include "cli/tree_command.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
+#include "composer/fast/work_split.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -104,14 +104,6 @@ std::string JobsCheck(std::string& value) {
 
 }  // namespace
 
-unsigned CoresAvailable() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 TTreeCommand::TTreeCommand(CLI::App& app)
     : command_(app.add_subcommand(
           "tree", "Compose every folder under DIRs that holds the state images, in place.")) {
@@ -149,8 +141,8 @@ int TTreeCommand::Run(TLanguage language) const {
   std::size_t failed = done;
   {
     std::atomic<std::size_t> next{0};
-    const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(jobs_ > 0 ? jobs_ : CoresAvailable(), to_compose.size()));
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(
+        jobs_ > 0 ? jobs_ : static_cast<unsigned>(CoresAvailable()), to_compose.size()));
     std::vector<std::jthread> pool;
     for (unsigned w = 0; w < workers; ++w) {
       pool.emplace_back([&] {

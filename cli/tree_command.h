@@ -30,7 +30,4 @@ class TTreeCommand {
   bool quiet_ = false;
 };
 
-// The cores this process may run on.
-unsigned CoresAvailable();
-
 }  // namespace glyphstrip::cli

@@ -87,8 +87,10 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) try {
   RaiseOutOfMemory();
 }
 
-void TBitmap::LoadFromImage(std::shared_ptr<TImageData> image) {
+void TBitmap::LoadFromImage(std::shared_ptr<TImageData> image) try {
   InstallLoaded(std::move(image));
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {

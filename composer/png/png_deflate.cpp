@@ -1,22 +1,19 @@
 #include "composer/png/png_deflate.h"
 
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
-#include "composer/base/errors.h"
-#include "composer/base/string_table.h"
+#include "composer/base/out_of_memory.h"
+#include "composer/fast/work_split.h"
 #include "composer/png/png_filter.h"
 
 namespace glyphstrip {
@@ -34,23 +31,13 @@ constexpr int kMemLevel = 9;
 constexpr std::size_t kOutputBytes = std::size_t{256} << 10;
 // The 4096² bench strip took 3.1 s with 8 helpers, 2.6 s with 12, and no
 // less with 14, on 15 cores.
-constexpr unsigned kMaxHelpers = 12;
-
-[[noreturn]] void OutOfMemory() {
-  throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
-}
-
-unsigned AvailableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return static_cast<unsigned>(CPU_COUNT(&set));
-}
+constexpr int kMaxHelpers = 12;
 
 class TDeflater {
  public:
   explicit TDeflater(int level) {
-    if (deflateInit2(&z_, level, Z_DEFLATED, -15, kMemLevel, Z_FILTERED) != Z_OK) OutOfMemory();
+    if (deflateInit2(&z_, level, Z_DEFLATED, -15, kMemLevel, Z_FILTERED) != Z_OK)
+      RaiseOutOfMemory();
   }
   ~TDeflater() { deflateEnd(&z_); }
   TDeflater(const TDeflater&) = delete;
@@ -126,7 +113,7 @@ uLong CompressRows(const TImageRows& image, std::int32_t first, std::int32_t las
       z.next_out = s.output.data();
       z.avail_out = static_cast<uInt>(s.output.size());
       status = deflate(&z, flush);
-      if (status == Z_STREAM_ERROR) OutOfMemory();
+      if (status == Z_STREAM_ERROR) RaiseOutOfMemory();
       const std::size_t produced = s.output.size() - z.avail_out;
       if (produced > 0) emit(std::span(s.output.data(), produced));
     } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
@@ -166,41 +153,34 @@ struct TRowsJob {
 };
 using TJob = std::shared_ptr<TRowsJob>;
 
-// Helper threads that compress the pieces ahead, in order, at most a window
-// of them waiting, and the runs handed to them, before any further piece.
-// With no helper, every job runs when it is asked for.
-class TCompressors {
- public:
-  TCompressors(const TImageRows& image, std::int32_t pieces)
-      : image_(image), pieces_(pieces), ahead_(static_cast<std::size_t>(pieces)) {
-    const unsigned cores = AvailableCores();
-    if (cores < 2) return;
-    const unsigned helpers = std::min({cores, kMaxHelpers, static_cast<unsigned>(pieces)});
-    window_ = static_cast<std::int32_t>(helpers) + 2;
-    try {
-      for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-      // Fewer helpers than hoped for still give the same bytes.
-    }
-  }
-  ~TCompressors() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  TCompressors(const TCompressors&) = delete;
-  TCompressors& operator=(const TCompressors&) = delete;
+// The writer's part found the split stopped: another part failed, and its
+// failure is the one the split raises.
+struct TStopped {};
 
-  std::int32_t Window() const { return std::max<std::int32_t>(window_, 1); }
+// The jobs between the part that writes the stream (part 0 of the split)
+// and the parts that compress (the helpers): the helpers compress the
+// pieces ahead, in order, at most a window of them waiting, and the runs
+// handed to them before any further piece. With no helper, every job runs
+// on the writer's part when it is asked for.
+class TJobs {
+ public:
+  TJobs(const TImageRows& image, std::int32_t pieces, int helpers)
+      : image_(image),
+        pieces_(pieces),
+        helpers_(helpers),
+        window_(helpers + 2),
+        ahead_(static_cast<std::size_t>(pieces)) {}
+
+  std::int32_t Window() const { return helpers_ > 0 ? window_ : 1; }
 
   // Piece k compressed as it would stand alone; k counts up from 0.
-  TJob TakePiece(std::int32_t k) {
-    if (threads_.empty()) return RunNow(PieceJob(k));
+  TJob TakePiece(std::int32_t k, const std::stop_token& stop) {
+    if (helpers_ == 0) return RunNow(PieceJob(k));
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ahead_[static_cast<std::size_t>(k)] != nullptr; });
+    if (!changed_.wait(lock, stop,
+                       [&] { return ahead_[static_cast<std::size_t>(k)] != nullptr; })) {
+      throw TStopped{};
+    }
     TJob job = std::move(ahead_[static_cast<std::size_t>(k)]);
     taken_ = k + 1;
     lock.unlock();
@@ -209,7 +189,7 @@ class TCompressors {
   }
 
   TJob Submit(TJob job) {
-    if (threads_.empty()) return RunNow(std::move(job));
+    if (helpers_ == 0) return RunNow(std::move(job));
     {
       std::lock_guard lock(mutex_);
       runs_.push_back(job);
@@ -218,39 +198,33 @@ class TCompressors {
     return job;
   }
 
-  void Wait(const TJob& job) {
-    if (threads_.empty()) return;
+  void Wait(const TJob& job, const std::stop_token& stop) {
+    if (helpers_ == 0) return;
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return job->done.load(); });
+    if (!changed_.wait(lock, stop, [&] { return job->done.load(); })) throw TStopped{};
   }
 
- private:
-  TJob PieceJob(std::int32_t k) const {
-    auto job = std::make_shared<TRowsJob>();
-    const std::int32_t rows = image_.RowsPerPiece();
-    job->first = k * rows;
-    job->last = std::min(image_.height, job->first + rows);
-    job->final = k + 1 == pieces_;
-    return job;
+  // The writer is done, or gave up: the helpers end.
+  void Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
   }
 
-  TJob RunNow(TJob job) {
-    job->Run(image_, scratch_);
-    job->done = true;
-    return job;
-  }
-
-  void Work() {
+  // A helper's part: compresses until Finish, or until the split stops.
+  void Work(const std::stop_token& stop) {
     TScratch scratch;
     for (;;) {
       TJob job;
       std::int32_t k = -1;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-          return stopping_ || !runs_.empty() || (next_ < pieces_ && next_ < taken_ + window_);
+        const bool woken = changed_.wait(lock, stop, [&] {
+          return finished_ || !runs_.empty() || (next_ < pieces_ && next_ < taken_ + window_);
         });
-        if (stopping_) return;
+        if (!woken || finished_) return;
         if (!runs_.empty()) {
           job = std::move(runs_.front());
           runs_.pop_front();
@@ -269,19 +243,83 @@ class TCompressors {
     }
   }
 
+ private:
+  TJob PieceJob(std::int32_t k) const {
+    auto job = std::make_shared<TRowsJob>();
+    const std::int32_t rows = image_.RowsPerPiece();
+    job->first = k * rows;
+    job->last = std::min(image_.height, job->first + rows);
+    job->final = k + 1 == pieces_;
+    return job;
+  }
+
+  TJob RunNow(TJob job) {
+    job->Run(image_, scratch_);
+    job->done = true;
+    return job;
+  }
+
   const TImageRows& image_;
   const std::int32_t pieces_;
-  TScratch scratch_;
+  const int helpers_;
+  const std::int32_t window_;
+  TScratch scratch_;  // the writer's, when there is no helper
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable_any changed_;
   std::vector<TJob> ahead_;
   std::deque<TJob> runs_;
   std::int32_t next_ = 0;
   std::int32_t taken_ = 0;
-  std::int32_t window_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  bool finished_ = false;
 };
+
+// The pieces in order into the stream, each joined to the run before it
+// until the run compresses to kMinPieceBytes; returns the Adler-32 of all
+// the filtered rows.
+uLong WritePieces(const TImageRows& image, std::int32_t pieces, TJobs& jobs,
+                  const TPngStreamSink& sink, const std::stop_token& stop) {
+  const std::int32_t per_piece = image.RowsPerPiece();
+  uLong adler = adler32(0, nullptr, 0);
+  // What goes into the stream next, in order; each is written once done.
+  std::deque<TJob> pending;
+  const auto write_front = [&] {
+    const TJob job = std::move(pending.front());
+    pending.pop_front();
+    jobs.Wait(job, stop);
+    if (job->piece.failure) std::rethrow_exception(job->piece.failure);
+    sink(job->piece.bytes);
+    adler = adler32_combine(adler, job->piece.adler, static_cast<z_off_t>(job->piece.raw_bytes));
+  };
+  std::int32_t run_first = 0;
+  std::size_t run_bytes = 0;
+  for (std::int32_t k = 0; k < pieces; ++k) {
+    TJob piece = jobs.TakePiece(k, stop);
+    if (piece->piece.failure) std::rethrow_exception(piece->piece.failure);
+    run_bytes += piece->piece.bytes.size();
+    const bool last = k + 1 == pieces;
+    if (run_bytes < kMinPieceBytes && !last) continue;
+    if (run_first == k) {
+      pending.push_back(std::move(piece));
+    } else {
+      // The run is compressed again as one piece; as the whole image, at
+      // the level that gives Pillow's stream.
+      auto run = std::make_shared<TRowsJob>();
+      run->first = run_first * per_piece;
+      run->last = std::min(image.height, (k + 1) * per_piece);
+      run->level = run_first == 0 && last ? kWholeLevel : kPieceLevel;
+      run->final = last;
+      pending.push_back(jobs.Submit(std::move(run)));
+    }
+    run_first = k + 1;
+    run_bytes = 0;
+    while (!pending.empty() &&
+           (pending.front()->done || static_cast<std::int32_t>(pending.size()) > jobs.Window())) {
+      write_front();
+    }
+  }
+  while (!pending.empty()) write_front();
+  return adler;
+}
 
 void PutBig32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -300,51 +338,29 @@ void DeflatePngRows(std::int32_t height, std::size_t row_bytes, const TPngRowSou
   sink(kZlibHeader);
   const std::int32_t per_piece = image.RowsPerPiece();
   const std::int32_t pieces = (height + per_piece - 1) / per_piece;
-  TScratch scratch;
   uLong adler = adler32(0, nullptr, 0);
   if (pieces <= 1) {
+    TScratch scratch;
     adler = CompressRows(image, 0, height, kWholeLevel, true, scratch, sink);
   } else {
-    TCompressors compressors(image, pieces);
-    // What goes into the stream next, in order; each is written once done.
-    std::deque<TJob> pending;
-    const auto write_front = [&] {
-      const TJob job = std::move(pending.front());
-      pending.pop_front();
-      compressors.Wait(job);
-      if (job->piece.failure) std::rethrow_exception(job->piece.failure);
-      sink(job->piece.bytes);
-      adler = adler32_combine(adler, job->piece.adler, static_cast<z_off_t>(job->piece.raw_bytes));
-    };
-    std::int32_t run_first = 0;
-    std::size_t run_bytes = 0;
-    for (std::int32_t k = 0; k < pieces; ++k) {
-      TJob piece = compressors.TakePiece(k);
-      if (piece->piece.failure) std::rethrow_exception(piece->piece.failure);
-      run_bytes += piece->piece.bytes.size();
-      const bool last = k + 1 == pieces;
-      if (run_bytes < kMinPieceBytes && !last) continue;
-      if (run_first == k) {
-        pending.push_back(std::move(piece));
-      } else {
-        // The run is compressed again as one piece; as the whole image, at
-        // the level that gives Pillow's stream.
-        auto run = std::make_shared<TRowsJob>();
-        run->first = run_first * per_piece;
-        run->last = std::min(height, (k + 1) * per_piece);
-        run->level = run_first == 0 && last ? kWholeLevel : kPieceLevel;
-        run->final = last;
-        pending.push_back(compressors.Submit(std::move(run)));
+    const int helpers =
+        CoresAvailable() < 2 ? 0 : std::min({CoresAvailable(), kMaxHelpers, pieces});
+    TJobs jobs(image, pieces, helpers);
+    SplitWork(1 + helpers, [&](int part, const std::stop_token& stop) {
+      if (part > 0) {
+        jobs.Work(stop);
+        return;
       }
-      run_first = k + 1;
-      run_bytes = 0;
-      while (!pending.empty() &&
-             (pending.front()->done ||
-              static_cast<std::int32_t>(pending.size()) > compressors.Window())) {
-        write_front();
+      try {
+        adler = WritePieces(image, pieces, jobs, sink, stop);
+      } catch (const TStopped&) {
+        // A helper failed: the split raises its failure.
+      } catch (...) {
+        jobs.Finish();
+        throw;
       }
-    }
-    while (!pending.empty()) write_front();
+      jobs.Finish();
+    });
   }
   std::uint8_t trailer[4];
   PutBig32(trailer, static_cast<std::uint32_t>(adler));

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "composer/base/errors.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
 #include "composer/io/source_file.h"
 #include "composer/png/png_chunk_gate.h"
@@ -50,7 +52,7 @@ int ReadThroughGate(spng_ctx*, void* user, void* dest, std::size_t length) {
       break;
   }
   if (error == SPNG_IO_EOF || error == SPNG_EOF) throw EReadError(std::string(SReadError));
-  if (error == SPNG_EMEM) throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+  if (error == SPNG_EMEM) RaiseOutOfMemory();
   InvalidPng();
 }
 
@@ -74,7 +76,7 @@ void SwapRedBlue(std::uint8_t* row, std::uint32_t width, int channels) {
 TPngImage Decode(TPngChunkGate& gate) {
   const TSpngLibrary& spng = Spng();
   TSpngContext ctx(spng.ctx_new(0));
-  if (!ctx) throw EOSError(OSErrorMessage(ENOMEM), ENOMEM);
+  if (!ctx) RaiseOutOfMemory();
   spng_ctx* c = ctx.get();
   // A bad CRC is a broken file, in any chunk.
   spng.set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
@@ -157,7 +159,7 @@ bool IsPngFile(const std::string& file_name) {
   return IsPngSignature(std::span(head.data(), got));
 }
 
-TPngImage ReadPng(std::span<const std::uint8_t> file) {
+TPngImage ReadPng(std::span<const std::uint8_t> file) try {
   if (!IsPngSignature(file)) InvalidPng();
   std::size_t pos = 0;
   TPngChunkGate gate([file, &pos](std::uint8_t* into, std::size_t size) -> std::ptrdiff_t {
@@ -167,9 +169,11 @@ TPngImage ReadPng(std::span<const std::uint8_t> file) {
     return static_cast<std::ptrdiff_t>(n);
   });
   return Decode(gate);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-TPngImage ReadPngFile(const std::string& file_name) {
+TPngImage ReadPngFile(const std::string& file_name) try {
   const TSourceFile file(file_name);
   const int fd = file.Descriptor();
   // As for a file in memory: no signature, no PNG, however short the file.
@@ -182,6 +186,8 @@ TPngImage ReadPngFile(const std::string& file_name) {
     }
   });
   return Decode(gate);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

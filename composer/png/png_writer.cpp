@@ -6,8 +6,10 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "composer/base/out_of_memory.h"
 #include "composer/fast/unpremultiply_row.h"
 #include "composer/image/stretch_copy.h"
 #include "composer/io/atomic_file.h"
@@ -77,7 +79,7 @@ void BgraToRgba(std::uint8_t* row, std::size_t pixels) {
 
 }  // namespace
 
-void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink& sink) {
+void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink& sink) try {
   if (image.Empty()) return;
   // Anything but the strip's own format is drawn into it first, as the BMP
   // save does, so the file always holds 8-bit RGBA.
@@ -114,13 +116,18 @@ void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink
       [&idat](std::span<const std::uint8_t> bytes) { idat.Add(bytes); });
   idat.Flush();
   WriteChunk(sink, "IEND", {});
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
-void SavePngFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
+void SavePngFile(const TImageData& image, TAlphaFormat alpha_format,
+                 const std::string& file_name) try {
   TAtomicFile file(file_name);
   WritePng(image, alpha_format,
            [&file](std::span<const std::uint8_t> bytes) { file.Write(bytes); });
   file.Commit();
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

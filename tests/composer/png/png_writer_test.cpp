@@ -7,6 +7,8 @@
 #include <sched.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -145,22 +147,59 @@ TEST(PngWriter, EmptyStripWritesNothing) {
   EXPECT_TRUE(Png(empty, afDefined).empty());
 }
 
+// A disk that fails part-way, while the strip is one run and while helpers
+// compress its pieces ahead: the failure comes out once they have stopped,
+// and the previous file stays.
 TEST(PngWriter, FailedWriteKeepsThePreviousFile) {
-  const testkit::TScratchDir dir;
-  const std::string target = (dir / "strip.png").string();
-  testkit::WriteFile(target, {1, 2, 3});
-  const auto strip = Strip(64, 64, Noise);
-  {
-    const testkit::TWriteSeam seam([](int, const void*, std::size_t, off_t) -> ssize_t {
-      errno = ENOSPC;
-      return -1;
-    });
-    EXPECT_THROW(SavePngFile(*strip, afDefined, target), EWriteError);
+  struct Row {
+    const char* name;
+    int width;
+    int height;
+    std::size_t written_before;
+  };
+  const std::vector<Row> rows = {
+      {"one run, nothing written", 64, 64, 0},
+      {"one run, in its data", 64, 64, 100},
+      {"pieces, at the first", 1024, 1030, 40},
+      {"pieces, past a few", 1024, 1030, std::size_t{3} << 20},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const testkit::TScratchDir dir;
+    const std::string target = (dir / "strip.png").string();
+    testkit::WriteFile(target, {1, 2, 3});
+    const auto strip = Strip(row.width, row.height, Noise);
+    {
+      const testkit::TFaultyDisk disk({.written_before = row.written_before});
+      EXPECT_THROW(SavePngFile(*strip, afDefined, target), EWriteError);
+    }
+    EXPECT_EQ(testkit::ReadFile(target), (Bytes{1, 2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    SavePngFile(*strip, afDefined, target);
+    EXPECT_EQ(testkit::ReadFile(target), Png(*strip, afDefined));
   }
-  EXPECT_EQ(testkit::ReadFile(target), (Bytes{1, 2, 3}));
-  EXPECT_THROW(SavePngFile(*strip, afDefined, dir.Path().string()), EFCreateError);
-  SavePngFile(*strip, afDefined, target);
-  EXPECT_EQ(testkit::ReadFile(target), Png(*strip, afDefined));
+}
+
+TEST(PngWriter, ADirectoryIsRefusedBeforeAnythingIsWritten) {
+  const testkit::TScratchDir dir;
+  EXPECT_THROW(SavePngFile(*Strip(4, 4, Noise), afDefined, dir.Path().string()), EFCreateError);
+}
+
+// A sink that fails, as standard output does, while helpers compress ahead.
+TEST(PngWriter, WhatTheSinkRaisesComesOutOnceTheHelpersStop) {
+  const auto strip = Strip(1024, 1030, Noise);
+  for (const std::size_t after : {std::size_t{0}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(after);
+    std::size_t taken = 0;
+    EXPECT_THROW(WritePng(*strip, afIgnored,
+                          [&](std::span<const std::uint8_t> bytes) {
+                            if (taken + bytes.size() > after) {
+                              throw EWriteError("sink refused");
+                            }
+                            taken += bytes.size();
+                          }),
+                 EWriteError);
+  }
 }
 
 struct TFilterCase {
