@@ -36,6 +36,10 @@ namespace glyphstrip::bench {
 namespace {
 
 namespace fs = std::filesystem;
+using testkit::BmpLayout;
+using testkit::BuildBmp;
+using testkit::Bytes;
+using testkit::WriteFile;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;

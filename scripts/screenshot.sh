@@ -11,36 +11,13 @@ root=$PWD
 bin=${1:-$root/build/default/ui/glyphstrip}
 [ -x "$bin" ] || { scripts/deps.sh && scripts/build.sh default; }
 
+source scripts/lib/x_session.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphstrip-shot.XXXXXX")
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "screenshot.sh: timed out waiting for: $*" >&2
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for 100 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY QT_STYLE_OVERRIDE
-openbox >/dev/null 2>&1 &
-pids+=($!)
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 100 wm_runs
+remove_work() { rm -rf "$work"; }
+on_exit remove_work
+unset QT_STYLE_OVERRIDE
+start_xvfb "$work"
+start_openbox
 
 # $1: output file; the rest: extra arguments for glyphstrip.
 shoot() {
@@ -51,11 +28,11 @@ shoot() {
   cp examples/EMOTION_{1_UP,2_DISABLE,3_CLICK,4_DOWN}.bmp "$folder/"
   "$bin" "$@" "$folder" >/dev/null 2>&1 &
   local app=$!
-  pids+=("$app")
+  x_session_pids+=("$app")
   local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
+  window=$(find_window Form1) || fail "no window titled Form1"
   xdotool mousemove --window "$window" 44 17 click 1
-  wait_for 100 test -f "$folder/emotion_glyph.bmp"
+  wait_for 100 test -f "$folder/emotion_glyph.bmp" || fail "no strip after the press"
   # The pointer leaves so that no control shows its hover look.
   xdotool mousemove 0 0
   sleep 0.3

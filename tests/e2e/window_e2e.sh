@@ -24,47 +24,22 @@ examples=$5
 shift 5
 reference=("$@")
 
-for tool in Xvfb xdotool xwininfo xprop openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    # CI installs every tool (scripts/deps.sh): there a missing one is a fault.
-    if [ -n "${CI:-}" ]; then
-      echo "FAIL: $tool is not installed" >&2
-      exit 1
-    fi
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+require_tools Xvfb xdotool xwininfo xprop openbox
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphstrip-e2e.XXXXXX")
-xvfb_pid=
-wm_pid=
 app_pid=
 drag_pid=
-cleanup() {
+end_programs() {
   local pid
-  for pid in "$app_pid" "$drag_pid" "$wm_pid" "$xvfb_pid"; do
+  for pid in "$app_pid" "$drag_pid"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && sed 's/^/  glyphstrip: /' "$work/app.log" >&2
-  exit 1
-}
-
-# Polls `$@` every 0.1 s until it succeeds, for at most $tries tries.
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
+on_exit end_programs
+x_session_fail_detail() {
+  [ -f "$work/app.log" ] && sed 's/^/  glyphstrip: /' "$work/app.log"
 }
 
 screenshot() {
@@ -85,8 +60,7 @@ launch() {
   shift
   (cd "$folder" && exec "$@") >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
-    fail "no window titled Form1 from: $*"
+  window=$(find_window Form1) || fail "no window titled Form1 from: $*"
 }
 
 # Closes the window and expects exit code 0.
@@ -112,20 +86,14 @@ box_gone() { ! xdotool search --onlyvisible --name '^glyphstrip$' >/dev/null; }
 # Waits for the error box, keeps a screenshot named $1, and closes it.
 expect_box() {
   local box
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^glyphstrip$' | head -n1) ||
-    fail "no message box titled glyphstrip"
+  box=$(find_window glyphstrip) || fail "no message box titled glyphstrip"
   screenshot "$1"
   xdotool windowfocus --sync "$box"
   xdotool key Return
   wait_for 100 box_gone || fail "the message box did not close"
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 
 samples_into "$work/app"
 samples_into "$work/reference"
@@ -166,10 +134,7 @@ close_app
 echo "ok: closed, exit code 0"
 
 # === Under a window manager ==================================================
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 100 wm_runs || fail "openbox did not start"
+start_openbox
 mkdir "$work/elsewhere"
 
 # The frame: client position less the extents the window manager reports.
@@ -229,8 +194,7 @@ drag_onto_window() {
   "$drag_source" "$@" >"$work/drag.log" 2>"$work/drag.err" &
   drag_pid=$!
   local source_window
-  source_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^drag-source$' |
-    head -n1) || fail "no drag source window"
+  source_window=$(find_window drag-source) || fail "no drag source window"
   xdotool mousemove --window "$source_window" 40 40 mousedown 1
   for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --window "$window" $((160 * step / 8)) 75

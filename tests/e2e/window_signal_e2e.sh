@@ -8,45 +8,21 @@ set -euo pipefail
 
 bin=$1
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+require_tools Xvfb xdotool
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphstrip-signal-e2e.XXXXXX")
-xvfb_pid=
 app_pid=
-cleanup() {
+end_programs() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && sed 's/^/  glyphstrip: /' "$work/app.log" >&2
-  exit 1
+on_exit end_programs
+x_session_fail_detail() {
+  [ -f "$work/app.log" ] && sed 's/^/  glyphstrip: /' "$work/app.log"
 }
 
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
+start_xvfb "$work"
 
 # An empty folder: the press fails on its first source.
 mkdir "$work/app"
@@ -54,8 +30,7 @@ mkdir "$work/app"
 start() {
   (cd "$work/app" && exec "$bin") >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) ||
-    fail "no window titled Form1"
+  window=$(find_window Form1) || fail "no window titled Form1"
 }
 
 # Waits at most 10 s for the program to end and checks its exit code.
@@ -75,7 +50,6 @@ expect_exit_0 "while idle"
 
 start
 xdotool mousemove --window "$window" 44 17 click 1
-timeout 20 xdotool search --sync --onlyvisible --name '^glyphstrip$' >/dev/null ||
-  fail "no message box titled glyphstrip"
+find_window glyphstrip >/dev/null || fail "no message box titled glyphstrip"
 kill -TERM "$app_pid"
 expect_exit_0 "with a message box up"

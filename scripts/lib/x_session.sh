@@ -1,0 +1,75 @@
+# A private X server (and, when asked, a window manager) for scripts that
+# drive the real window: the end-to-end tests and the README's screenshots.
+# Sourced, not run. Every process it starts is ended on exit; callers that
+# need their own clean-up add it with `on_exit`.
+
+x_session_pids=()
+x_session_exit_hooks=()
+
+x_session_cleanup() {
+  local hook pid
+  for hook in "${x_session_exit_hooks[@]}"; do "$hook" || true; done
+  for pid in "${x_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap x_session_cleanup EXIT
+
+# Runs `$1` (a function name) when the script exits, before the X server ends.
+on_exit() { x_session_exit_hooks+=("$1"); }
+
+# Ends the script with a message; callers may define `x_session_fail_detail`
+# to add what helps (a program's log).
+fail() {
+  echo "FAIL: $*" >&2
+  if declare -F x_session_fail_detail >/dev/null; then x_session_fail_detail >&2; fi
+  exit 1
+}
+
+# Each named tool must be installed. CI installs all of them
+# (scripts/deps.sh test), so there a missing one is a fault; elsewhere the
+# test is skipped (status 77).
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null && continue
+    [ -n "${CI:-}" ] && fail "$tool is not installed"
+    echo "SKIP: $tool is not installed"
+    exit 77
+  done
+}
+
+# Polls `$@` every 0.1 s until it succeeds, for at most $1 tries.
+wait_for() {
+  local tries=$1
+  shift
+  for ((i = 0; i < tries; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a free display (1024 × 768) and points DISPLAY and Qt at it.
+# $1: a folder for its display number and log.
+start_xvfb() {
+  local dir=$1
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  x_session_pids+=($!)
+  wait_for 100 test -s "$dir/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$dir/display")"
+  export QT_QPA_PLATFORM=xcb
+  unset WAYLAND_DISPLAY
+}
+
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# Starts openbox on the X server and waits until it manages windows.
+start_openbox() {
+  openbox >/dev/null 2>&1 &
+  x_session_pids+=($!)
+  wait_for 100 wm_runs || fail "openbox did not start"
+}
+
+# The first visible window titled exactly $1, waited for at most 20 s.
+find_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
