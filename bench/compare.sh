@@ -6,12 +6,16 @@
 # /usr/bin/time -v reports it, and exits 1 when a target is missed.
 #
 #   bench/compare.sh [-r RUNS] [-p PEER_RUNS] [-s "64 1024 4096"] [-k "alpha32 rgb24"]
-#                    [-c CPUS] [-b BUILD_DIR] [-w WORK_DIR]
+#                    [-P "64 1024 4096"] [-c CPUS] [-b BUILD_DIR] [-w WORK_DIR]
 #
 #   -c CPUS   run everything under taskset, e.g. -c 0,1 for a 2-core machine
+#   -P SIZES  the PNG rows' sizes ("" for none)
 #
 # Sources: up and clicked S × S, disabled 1.5 S, down 0.5 S, drawn by the
-# project's own BMP builder (glyphstrip-bench-sources).
+# project's own BMP builder (glyphstrip-bench-sources). The PNG rows take the
+# alpha32 images as RGBA PNG files and write the strip as PNG and as BMP,
+# against a floor that only decodes and encodes with libspng
+# (glyphstrip-png-floor) and against ImageMagick and Pillow.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,20 +23,22 @@ runs=11
 peer_runs=5
 sizes="64 1024 4096"
 kinds="alpha32 rgb24"
+png_sizes="64 1024 4096"
 cpus=""
 build="$root/build/bench"
 work="${TMPDIR:-/tmp}/glyphstrip-compare"
 
-while getopts "r:p:s:k:c:b:w:h" opt; do
+while getopts "r:p:s:k:P:c:b:w:h" opt; do
   case $opt in
     r) runs=$OPTARG ;;
     p) peer_runs=$OPTARG ;;
     s) sizes=$OPTARG ;;
     k) kinds=$OPTARG ;;
+    P) png_sizes=$OPTARG ;;
     c) cpus=$OPTARG ;;
     b) build=$OPTARG ;;
     w) work=$OPTARG ;;
-    *) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 build=$(realpath -m "$build")
@@ -41,7 +47,7 @@ work=$(realpath -m "$work")
 # The bench preset's Release build, of the command line and the timing tools only.
 (cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" -j 8 --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
-  glyphstrip-bench-timer >/dev/null
+  glyphstrip-bench-timer glyphstrip-png-floor >/dev/null
 
 cli="$build/cli/glyphstrip-cli"
 floor="$build/bench/glyphstrip-floor"
@@ -161,6 +167,87 @@ for kind in $kinds; do
       "$(mib "$floor_peak")" "${conv_peak:--}" "$ok"
   done
 done
+
+if [[ -n $png_sizes ]]; then
+  png_floor="$build/bench/glyphstrip-png-floor"
+  pillow_script="$root/bench/pillow_compose.py"
+  python=/usr/bin/python3
+  [[ -x $python ]] || python=python3
+  pillow=""
+  if "$python" -c "import PIL" 2>/dev/null; then pillow=$python; fi
+  png_names="EMOTION_1_UP.png EMOTION_2_DISABLE.png EMOTION_3_CLICK.png EMOTION_4_DOWN.png"
+  echo
+  echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libspng decode, level-6" \
+    "encode on one thread), ImageMagick and Pillow; median ms of $runs runs (peers: $peer_runs)"
+  echo
+  echo "(pillow bytes: Pillow's default save of the cli strip's own pixels; rule MiB: the memory" \
+    "rule, the strip + the largest source decoded + 64 MiB)"
+  printf '| %-5s | %-3s | %8s | %8s | %9s | %6s | %10s | %9s | %10s | %11s | %8s | %8s |\n' \
+    S out "floor ms" "cli ms" cli/floor target "convert ms" "pillow ms" "cli bytes" \
+    "pillow bytes" "cli MiB" "rule MiB"
+  printf '|%s|\n' "-------|-----|----------|----------|-----------|--------|------------|-----------|------------|-------------|----------|----------"
+  for s in $png_sizes; do
+    dir="$work/png-$s"
+    mkdir -p "$dir"
+    if [[ ! -e $dir/.made || $make_sources -nt $dir/.made ]]; then
+      "$make_sources" "$dir" "$s" png
+      touch "$dir/.made"
+    fi
+    sync
+    cd "$dir"
+    for ext in png bmp; do
+      # shellcheck disable=SC2086
+      result=$("${pin[@]}" "$timer" "$runs" "floor=floor.$ext=$png_floor floor.$ext $png_names" \
+        "cli=cli.$ext=$cli compose -q -o cli.$ext $png_names")
+      floor_ms=$(awk '$1 == "floor" { print $2 }' <<<"$result")
+      cli_ms=$(awk '$1 == "cli" { print $2 }' <<<"$result")
+      ratio=$(awk '$1 == "cli" { print $4 }' <<<"$result")
+      cli_peak=$(awk '$1 == "cli" { print $5 }' <<<"$result")
+      cli_bytes=$(stat -c %s "cli.$ext")
+      peers=()
+      if [[ -n $convert ]]; then
+        magick_out="PNG32:convert.$ext"
+        [[ $ext == bmp ]] && magick_out="-define bmp3:alpha=true BMP3:convert.$ext"
+        peers+=("convert=convert.$ext=$convert $png_names -sample ${s}x${s}! +append -alpha on $magick_out")
+      fi
+      if [[ -n $pillow ]]; then
+        peers+=("pillow=pillow.$ext=$pillow $pillow_script pillow.$ext $png_names")
+      fi
+      conv_ms=""
+      pil_ms=""
+      pil_bytes=""
+      if ((${#peers[@]})); then
+        peer=$("${pin[@]}" "$timer" "$peer_runs" "cli=cli.$ext=$cli compose -q -o cli.$ext $png_names" \
+          "${peers[@]}")
+        conv_ms=$(awk '$1 == "convert" { print $2 }' <<<"$peer")
+        pil_ms=$(awk '$1 == "pillow" { print $2 }' <<<"$peer")
+      fi
+      # The size rule compares Pillow's default encoding of the same pixels.
+      if [[ -n $pillow && $ext == png ]]; then
+        "$pillow" -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' \
+          cli.png resaved.png
+        pil_bytes=$(stat -c %s resaved.png)
+        rm -f resaved.png
+      fi
+      side=$((s * 3 / 2))
+      rule_kib=$(((16 * s * s + 4 * side * side) / 1024 + 65536))
+      # Ahead of every peer; within 1.3x the floor from 1024 on; a PNG strip
+      # no larger than Pillow's; peak memory within the rule.
+      ok=$(awk -v c="$cli_ms" -v m="${conv_ms:-1e18}" -v p="${pil_ms:-1e18}" -v r="$ratio" \
+        -v s="$s" -v cb="$cli_bytes" -v pb="${pil_bytes:-1e18}" -v ext="$ext" \
+        -v peak="$cli_peak" -v rule="$rule_kib" \
+        'BEGIN { bad = c >= m || c >= p || (s >= 1024 && r > 1.3) || (ext == "png" && cb > pb) ||
+                       peak > rule;
+                 print bad ? " MISSED" : "" }')
+      if [[ -n $ok ]]; then missed=1; fi
+      printf '| %-5s | %-3s | %8s | %8s | %8sx | %6s | %10s | %9s | %10s | %11s | %8s | %8s |%s\n' \
+        "$s" "$ext" "$floor_ms" "$cli_ms" "$ratio" "$( ((s >= 1024)) && echo 1.3x || echo -)" \
+        "${conv_ms:--}" "${pil_ms:--}" "$cli_bytes" "${pil_bytes:--}" "$(mib "$cli_peak")" \
+        "$(mib "$rule_kib")" "$ok"
+      rm -f floor.$ext cli.$ext convert.$ext pillow.$ext
+    done
+  done
+fi
 
 echo
 if ((missed)); then

@@ -19,6 +19,11 @@ TComposeCommand::TComposeCommand(CLI::App& app)
   command_->add_option("-o,--output", output_, "The strip file to write; - for standard output")
       ->type_name("FILE")
       ->capture_default_str();
+  command_
+      ->add_option("--format", format_,
+                   "The strip's format: bmp or png (default: png for a FILE ending in .png)")
+      ->check(FormatValidator())
+      ->type_name("bmp|png");
   command_->add_flag("-w,--watch", watch_,
                      "Compose again whenever a source is written, created, renamed or removed, "
                      "until Ctrl-C");
@@ -31,14 +36,14 @@ int TComposeCommand::Run(TLanguage language) const {
   const TMessages messages(language, quiet_);
   TSourceSet sources;
   if (files_.empty()) {
-    for (const char* name : kSourceFileNames) sources.names.emplace_back(name);
+    for (const char* name : kSourceFileNames) sources.names.push_back(StateSourceName(".", name));
   } else {
     sources.names = files_;
   }
   TStripTarget target;
   target.file = output_;
   target.standard_output = output_ == "-";
-  target.format = FormatForOutputName(output_);
+  target.format = format_.empty() ? FormatForOutputName(output_) : *FormatNamed(format_);
 
   if (target.standard_output) {
     if (watch_) {

@@ -26,6 +26,7 @@ class TComposeCommand {
   CLI::App* command_;
   std::vector<std::string> files_;
   std::string output_;
+  std::string format_;  // empty: told by the output's name
   bool watch_ = false;
   bool quiet_ = false;
 };

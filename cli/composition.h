@@ -21,7 +21,7 @@ struct TSourceSet {
 struct TStripTarget {
   std::string file;  // relative to the sources' folder; unused for standard output
   bool standard_output = false;
-  TStripFormat format = TStripFormat::kBmp;
+  TImageFormat format = TImageFormat::kBmp;
 };
 
 struct TCompositionOutcome {

@@ -11,6 +11,7 @@
 
 #include "composer/base/byte_reader.h"
 #include "composer/base/errors.h"
+#include "composer/png/png_reader.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 // A BMP's file header and the width and height of either header kind; a
 // PNG's signature and its IHDR chunk's width and height.
 constexpr std::size_t kHeadBytes = 26;
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t BigEndian32(std::span<const std::uint8_t> b) {
   return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
@@ -28,8 +28,7 @@ std::uint32_t BigEndian32(std::span<const std::uint8_t> b) {
 std::optional<TImageSize> SizeOf(std::span<const std::uint8_t> head) {
   if (head.empty()) return TImageSize{};
   TByteReader reader(head);
-  if (head.size() >= kPngSignature.size() &&
-      std::equal(kPngSignature.begin(), kPngSignature.end(), head.begin())) {
+  if (IsPngSignature(head)) {
     reader.Skip(12);
     const auto ihdr = reader.Take(4);
     if (!std::equal(ihdr.begin(), ihdr.end(), "IHDR")) return std::nullopt;

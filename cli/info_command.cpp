@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/formats.h"
 #include "cli/json.h"
 #include "cli/pixel_format_name.h"
 #include "composer/base/errors.h"
@@ -27,10 +28,22 @@ std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
   return line.str();
 }
 
+// "FILE: WxH pf32bit, PNG colour type 6, 8-bit, not interlaced"
+std::string PngHumanLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+  std::ostringstream line;
+  line.exceptions(std::ios::badbit);
+  line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
+       << PixelFormatName(bitmap.PixelFormat()) << ", PNG colour type " << int{png.color_type}
+       << ", " << int{png.bit_depth} << "-bit, "
+       << (png.interlaced ? "interlaced" : "not interlaced");
+  return line.str();
+}
+
 std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
   const TImageData& image = bitmap.Image();
   return TJsonObject()
       .String("file", file)
+      .String("format", "bmp")
       .Number("width", bitmap.Width())
       .Number("height", bitmap.Height())
       .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
@@ -40,6 +53,27 @@ std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
       .Bool("top_down", image.top_down)
       .Number("colors_used", image.colors_used)
       .Text();
+}
+
+std::string PngJsonLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+  return TJsonObject()
+      .String("file", file)
+      .String("format", "png")
+      .Number("width", bitmap.Width())
+      .Number("height", bitmap.Height())
+      .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+      .Number("bit_depth", png.bit_depth)
+      .Number("color_type", png.color_type)
+      .Bool("interlaced", png.interlaced)
+      .Text();
+}
+
+std::string Line(const std::string& file, const TBitmap& bitmap, const TSourceFacts& facts,
+                 bool json) {
+  if (facts.format == TImageFormat::kPng) {
+    return json ? PngJsonLine(file, bitmap, facts.png) : PngHumanLine(file, bitmap, facts.png);
+  }
+  return json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
 }
 
 // The exception's own message: the "." of the display belongs to displays.
@@ -72,8 +106,8 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
       // pixels are never premultiplied and nothing carries over between
       // files.
       TBitmap bitmap;
-      bitmap.LoadFromFile(file);
-      line = json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
+      const TSourceFacts facts = LoadSource(file, bitmap);
+      line = Line(file, bitmap, facts, json);
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {
@@ -93,9 +127,10 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
 }
 
 TInfoCommand::TInfoCommand(CLI::App& app)
-    : command_(app.add_subcommand("info", "Report what each BMP file holds, one line a file.")) {
+    : command_(
+          app.add_subcommand("info", "Report what each BMP or PNG file holds, one line a file.")) {
   command_->add_flag("--json", json_, "One JSON object a line");
-  command_->add_option("FILE", files_, "BMP files")->type_name("")->required();
+  command_->add_option("FILE", files_, "BMP or PNG files")->type_name("")->required();
 }
 
 int TInfoCommand::Run(TLanguage language) const {

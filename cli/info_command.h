@@ -1,4 +1,4 @@
-// `glyphstrip-cli info`: what each BMP file holds, one line a file.
+// `glyphstrip-cli info`: what each BMP or PNG file holds, one line a file.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -1,5 +1,6 @@
-// glyphstrip-cli: the window's composition for scripts and builds, and a
-// report of what BMP files hold. Each command lives in a file of its own.
+// glyphstrip-cli: the window's composition for scripts and builds, from BMP
+// or PNG sources to a BMP or PNG strip, and a report of what image files
+// hold. Each command lives in a file of its own.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <csignal>
@@ -24,7 +25,8 @@ constexpr int kExitFailure = 1;
 int Main(int argc, char** argv) {
   using namespace glyphstrip::cli;
 
-  CLI::App app{"Composes four BMP state images into one four-cell glyph strip.", "glyphstrip-cli"};
+  CLI::App app{"Composes four BMP or PNG state images into one four-cell glyph strip.",
+               "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
   const TComposeCommand compose(app);

@@ -1,6 +1,5 @@
 #include "cli/tree_command.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
+#include "composer/fast/work_split.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -71,7 +71,7 @@ class TOutcomes {
   std::size_t reported_ = 0;  // only the reporting thread reads and writes it
 };
 
-TCompositionOutcome ComposeFolder(const std::string& folder, TStripFormat format,
+TCompositionOutcome ComposeFolder(const std::string& folder, TImageFormat format,
                                   const TMessages& messages) {
   TSourceSet sources{folder, {}};
   for (const char* name : kSourceFileNames) sources.names.push_back(StateSourceName(folder, name));
@@ -102,20 +102,7 @@ std::string JobsCheck(std::string& value) {
   return "";
 }
 
-std::string FormatCheck(std::string& value) {
-  if (value == "bmp" || value == "png") return "";
-  return "'" + value + "' is not a strip format (bmp or png)";
-}
-
 }  // namespace
-
-unsigned CoresAvailable() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 TTreeCommand::TTreeCommand(CLI::App& app)
     : command_(app.add_subcommand(
@@ -124,7 +111,7 @@ TTreeCommand::TTreeCommand(CLI::App& app)
       ->check(CLI::Validator(JobsCheck, ""))
       ->type_name("N");
   command_->add_option("--format", format_, "The strips' format: bmp or png")
-      ->check(CLI::Validator(FormatCheck, ""))
+      ->check(FormatValidator())
       ->type_name("bmp|png")
       ->capture_default_str();
   command_->add_flag("-q,--quiet", quiet_, "Leave out the warnings");
@@ -134,11 +121,7 @@ TTreeCommand::TTreeCommand(CLI::App& app)
 }
 
 int TTreeCommand::Run(TLanguage language) const {
-  const TStripFormat format = format_ == "png" ? TStripFormat::kPng : TStripFormat::kBmp;
-  if (!FormatAvailable(format)) {
-    throw TUsageError("--format " + format_ + ": this glyphstrip-cli does not write " + format_ +
-                      " strips");
-  }
+  const TImageFormat format = *FormatNamed(format_);
   const TMessages messages(language, quiet_);
   const std::vector<TGlyphFolder> folders =
       FindGlyphFolders(roots_, SourceNameCandidates(kSourceFileNames[0]));
@@ -158,8 +141,8 @@ int TTreeCommand::Run(TLanguage language) const {
   std::size_t failed = done;
   {
     std::atomic<std::size_t> next{0};
-    const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(jobs_ > 0 ? jobs_ : CoresAvailable(), to_compose.size()));
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(
+        jobs_ > 0 ? jobs_ : static_cast<unsigned>(CoresAvailable()), to_compose.size()));
     std::vector<std::jthread> pool;
     for (unsigned w = 0; w < workers; ++w) {
       pool.emplace_back([&] {

@@ -19,8 +19,7 @@ class TTreeCommand {
   TTreeCommand& operator=(const TTreeCommand&) = delete;
 
   bool Parsed() const { return command_->parsed(); }
-  // 0 when every folder was composed, else 1. Raises TUsageError for a
-  // format this build does not write.
+  // 0 when every folder was composed, else 1.
   int Run(TLanguage language) const;
 
  private:
@@ -30,8 +29,5 @@ class TTreeCommand {
   std::string format_ = "bmp";
   bool quiet_ = false;
 };
-
-// The cores this process may run on.
-unsigned CoresAvailable();
 
 }  // namespace glyphstrip::cli

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cli/formats.h"
+
 namespace glyphstrip::cli {
 namespace {
 
@@ -33,6 +35,15 @@ std::string NameBeforeColon(const std::string& message) {
 }
 
 }  // namespace
+
+CLI::Validator FormatValidator() {
+  return CLI::Validator(
+      [](const std::string& value) -> std::string {
+        if (FormatNamed(value)) return "";
+        return Quoted(value) + " is not a strip format (bmp or png)";
+      },
+      "");
+}
 
 std::string FailedCommand(const CLI::App& app) {
   const std::vector<CLI::App*> named = app.get_subcommands();

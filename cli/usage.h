@@ -12,7 +12,7 @@ namespace glyphstrip::cli {
 inline constexpr int kExitUsage = 2;
 
 // A misuse found once the command line has been read (standard output a
-// terminal for the strip, a format this build does not write).
+// terminal for the strip, --watch writing one of its sources).
 class TUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -24,6 +24,9 @@ std::string UsageErrorText(const CLI::App& app, const CLI::ParseError& error);
 // The lines a usage error prints: "glyphstrip-cli: TEXT", then where to
 // find the help of `command` (the program's own when empty).
 std::string UsageErrorLines(std::string_view text, std::string_view command);
+
+// The check of a --format value: "bmp" or "png", in any case.
+CLI::Validator FormatValidator();
 
 // The command a parse error concerns: the subcommand that was named, or
 // empty.

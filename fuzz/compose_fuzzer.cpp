@@ -5,12 +5,13 @@
 // modes instead tour the alpha modes of A, read A from a file and from
 // memory and compare (the file optionally followed by a hole of 96 MiB, as
 // a sparse file claiming far more than it holds), or compose from files and
-// from loaded bitmaps and compare. Under a sanitizer every load, composition
-// and save is also held to the memory rule: the heap it adds stays within
-// the strip's bytes, the largest source's decoded bytes and 64 MiB.
+// from loaded bitmaps and compare. Inputs holding a PNG image take the PNG
+// mode instead (fuzz/png_sources_mode.h). Under a sanitizer every load,
+// composition and save is also held to the memory rule
+// (fuzz/memory_bound.h): the heap it adds stays within the strip's bytes,
+// the largest source's decoded bytes and 64 MiB.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,8 @@
 #include "composer/image/image_data.h"
 #include "composer/image/pixel_ops.h"
 #include "composer/image/tbitmap.h"
+#include "fuzz/memory_bound.h"
+#include "fuzz/png_sources_mode.h"
 #include "testing/fnv1a.h"
 
 namespace glyphstrip {
@@ -55,85 +58,12 @@ constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
 constexpr std::size_t kRoundTripBytes = std::size_t{256} << 10;
 constexpr std::size_t kTrailerBytes = 5;
 constexpr std::size_t kBmpHeaderBytes = 54;
-// What the memory rule allows beyond the images themselves.
-constexpr std::uint64_t kMemorySlack = std::uint64_t{64} << 20;
-// Longer than the slack, so that holding it is a finding.
+// Longer than the memory rule's slack, so that holding it is a finding.
 constexpr std::uint64_t kHoleBytes = std::uint64_t{96} << 20;
 
-[[noreturn]] void Fail(const char* what) {
-  // A broken invariant is a finding: abort so that libFuzzer keeps the input.
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
-
-}  // namespace
-}  // namespace glyphstrip
-
-// The sanitizer runtime's allocation hooks and sizes, where there is one.
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
-                                              void (*)(const volatile void*)) __attribute__((weak));
-std::size_t __sanitizer_get_allocated_size(const volatile void*) __attribute__((weak));
-}
-
-namespace glyphstrip {
-namespace {
-
-// Heap bytes live, counted through the hooks, and the most seen since the
-// innermost TMemoryBound began.
-std::atomic<std::int64_t> heap_live{0};
-std::atomic<std::int64_t> heap_peak{0};
-
-void OnMalloc(const volatile void*, std::size_t size) {
-  const std::int64_t now = heap_live += static_cast<std::int64_t>(size);
-  std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
-  while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-void OnFree(const volatile void* p) {
-  if (p != nullptr) heap_live -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p));
-}
-
-bool HeapCounted() {
-  static const bool counted = __sanitizer_install_malloc_and_free_hooks != nullptr &&
-                              __sanitizer_get_allocated_size != nullptr &&
-                              __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-  return counted;
-}
-
-// The memory rule over one scope: the heap it adds at its peak stays within
-// `images` (the strip's and the largest source's decoded bytes) and the
-// slack. Images of 4 MiB or more are mapped rather than allocated and are
-// not counted; the harness keeps its images far below that.
-class TMemoryBound {
- public:
-  TMemoryBound(std::uint64_t images, const char* what) : images_(images), what_(what) {
-    if (!HeapCounted()) return;
-    start_ = heap_live.load();
-    heap_peak = start_;
-  }
-  ~TMemoryBound() {
-    if (!HeapCounted()) return;
-    const std::int64_t added = heap_peak.load() - start_;
-    if (added > 0 && static_cast<std::uint64_t>(added) > images_ + kMemorySlack) {
-      std::fprintf(stderr, "%s: %lld heap bytes for %llu bytes of images\n", what_,
-                   static_cast<long long>(added), static_cast<unsigned long long>(images_));
-      Fail("memory rule");
-    }
-  }
-  TMemoryBound(const TMemoryBound&) = delete;
-  TMemoryBound& operator=(const TMemoryBound&) = delete;
-
- private:
-  std::uint64_t images_;
-  const char* what_;
-  std::int64_t start_ = 0;
-};
+using fuzz::Check;
+using fuzz::Fail;
+using fuzz::TMemoryBound;
 
 struct TInput {
   TBytes a;
@@ -676,6 +606,14 @@ void ComposersAgree(const TInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace glyphstrip;
   const TInput in = Split(TBytes(data, size));
+  static const TPngModeHooks png_hooks{[](TBytes file) { return TooSlowToLoad(file); },
+                                       [](int index, TBytes file) {
+                                         WriteScratch(Bytes(file.begin(), file.end()), index);
+                                         return ScratchFile(index);
+                                       }};
+  if (FuzzPngSources(in.a, in.b, in.count, in.from_b, in.from_file || in.streamed, png_hooks)) {
+    return 0;
+  }
   if (in.streamed) {
     ComposersAgree(in);
     return 0;

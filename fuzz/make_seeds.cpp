@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "composer/image/image_data.h"
+#include "composer/png/png_writer.h"
 #include "testing/bmp_builder.h"
+#include "testing/png_builder.h"
 
 namespace {
 
@@ -154,6 +157,81 @@ std::vector<TSeed> Images() {
   return v;
 }
 
+using glyphstrip::testkit::BuildPng;
+using glyphstrip::testkit::PngChannels;
+using glyphstrip::testkit::PngLayout;
+
+PngLayout PngImage(std::uint8_t color_type, std::uint8_t depth, std::uint8_t interlace = 0) {
+  PngLayout png;
+  png.width = kW;
+  png.height = kH;
+  png.bit_depth = depth;
+  png.color_type = color_type;
+  png.interlace = interlace;
+  const int n = kW * kH * PngChannels(color_type);
+  for (int i = 0; i < n; ++i) {
+    png.samples.push_back(static_cast<std::uint16_t>((i * 2654435761u >> 7) % (1u << depth)));
+  }
+  if (color_type == 3) {
+    for (int i = 0; i < (1 << depth) - 1; ++i) {  // one index past the palette
+      png.palette.insert(png.palette.end(),
+                         {static_cast<std::uint8_t>(i * 40), static_cast<std::uint8_t>(255 - i),
+                          static_cast<std::uint8_t>(i * 7)});
+    }
+  }
+  return png;
+}
+
+// The PNG files the reader is tested with: every colour type and depth,
+// tRNS, interlacing, and broken files; one deflated by the strip writer.
+std::vector<TSeed> PngImages() {
+  std::vector<TSeed> v;
+  const std::pair<std::uint8_t, std::vector<std::uint8_t>> kinds[] = {
+      {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+  for (const auto& [type, depths] : kinds) {
+    for (const std::uint8_t depth : depths) {
+      const std::string name = "png_" + std::to_string(type) + "_" + std::to_string(depth);
+      v.push_back({name, BuildPng(PngImage(type, depth))});
+      v.push_back({name + "_interlaced", BuildPng(PngImage(type, depth, 1))});
+    }
+  }
+  PngLayout grey = PngImage(0, 8);
+  grey.trns = Bytes{0, static_cast<std::uint8_t>(grey.samples[0])};
+  v.push_back({"png_grey_trns", BuildPng(grey)});
+  PngLayout rgb = PngImage(2, 16);
+  rgb.trns = Bytes{
+      static_cast<std::uint8_t>(rgb.samples[0] >> 8), static_cast<std::uint8_t>(rgb.samples[0]),
+      static_cast<std::uint8_t>(rgb.samples[1] >> 8), static_cast<std::uint8_t>(rgb.samples[1]),
+      static_cast<std::uint8_t>(rgb.samples[2] >> 8), static_cast<std::uint8_t>(rgb.samples[2])};
+  v.push_back({"png_rgb16_trns", BuildPng(rgb)});
+  PngLayout palette = PngImage(3, 4);
+  palette.trns = Bytes{0, 128, 255};
+  palette.before_idat = {{"gAMA", {0, 0, 0x27, 0x10}}, {"tEXt", {'k', 0, 'v'}}};
+  palette.idat_piece = 9;
+  v.push_back({"png_palette_trns_chunks", BuildPng(palette)});
+  Bytes cut = BuildPng(PngImage(6, 8));
+  cut.resize(cut.size() - 20);
+  v.push_back({"png_truncated", cut});
+  Bytes bad_crc = BuildPng(PngImage(6, 8));
+  bad_crc[30] ^= 1;
+  v.push_back({"png_bad_crc", bad_crc});
+  Bytes huge_file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const Bytes ihdr = glyphstrip::testkit::PngChunkBytes(
+      {"IHDR", glyphstrip::testkit::PngIhdr(20000, 20000, 8, 6, 0)});
+  huge_file.insert(huge_file.end(), ihdr.begin(), ihdr.end());
+  v.push_back({"png_huge_declared", huge_file});
+  auto strip = glyphstrip::TImageData::CreateDevice(kW * 4, kH);
+  for (std::size_t i = 0; i < strip->pixels.size(); ++i) {
+    strip->pixels.data()[i] = static_cast<std::uint8_t>(i * 37 % 251);
+  }
+  Bytes deflated;
+  glyphstrip::WritePng(*strip, glyphstrip::afIgnored, [&deflated](std::span<const std::uint8_t> b) {
+    deflated.insert(deflated.end(), b.begin(), b.end());
+  });
+  v.push_back({"png_deflated", deflated});
+  return v;
+}
+
 // Files that claim more than they hold, read with a hole of 96 MiB after
 // them: a header of 80 MiB, and an RLE stream of 80 MiB.
 std::vector<TSeed> Claiming() {
@@ -214,6 +292,18 @@ int main(int argc, char** argv) {
   for (const TSeed& a : claiming) {
     glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0xA0));
   }
-  std::printf("%zu seeds in %s\n", images.size() * 2 + claiming.size(), dir.c_str());
+  // Each PNG alone, and with a BMP as sources 1 and 3 of four, composed
+  // from memory, or from memory and from files in turn.
+  const std::vector<TSeed> pngs = PngImages();
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    const TSeed& a = pngs[i];
+    const TSeed& b = images[(i * 5 + 1) % images.size()];
+    const std::uint8_t mode = (i % 2 == 0 ? 0x00 : 0xC0) | 0x03 | 0x0A << 2;
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0));
+    glyphstrip::testkit::WriteFile((dir / (a.name + "+" + b.name)).string(),
+                                   WithTrailer(a.bytes, b.bytes, mode));
+  }
+  std::printf("%zu seeds in %s\n", images.size() * 2 + claiming.size() + pngs.size() * 2,
+              dir.c_str());
   return 0;
 }

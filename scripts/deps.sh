@@ -15,6 +15,8 @@ run_packages=(
   qt6-base-dev-tools
   libgl-dev
   libcli11-dev
+  libspng-dev
+  zlib1g-dev
   fonts-ipafont-gothic
 )
 
@@ -31,6 +33,7 @@ test_packages=(
   xdotool
   x11-utils
   imagemagick
+  python3-pil
   openbox
   desktop-file-utils
   appstream

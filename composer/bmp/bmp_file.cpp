@@ -1,7 +1,5 @@
 // Reading a BMP file from disk: open, check it is a regular file, read its
 // headers, then its rows straight into an image or a caller's rows.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -32,10 +30,6 @@ constexpr std::size_t kRowsPerRead = TBmpFile::kMaxRowsRead;
 // Fourth bytes are looked for in chunks; a picture with alpha ends the
 // search in its first one.
 constexpr std::size_t kScanChunk = std::size_t{256} << 10;
-
-[[noreturn]] void OpenFailed(const std::string& file_name, int error_code) {
-  throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
-}
 
 [[noreturn]] void ReadFailed() {
   throw EReadError(std::string(SReadError));
@@ -107,62 +101,45 @@ void ReadRows(int fd, const TBmpLayout& layout, std::size_t bytes, TImageData& i
 
 }  // namespace
 
-TBmpFile::TBmpFile(const std::string& file_name) {
-  // O_NONBLOCK keeps a FIFO from blocking the open until a writer appears; it
-  // is refused below as a non-regular file, and regular files ignore the flag.
-  fd_ = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd_ < 0) OpenFailed(file_name, errno);
-  try {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) OpenFailed(file_name, errno);
-    if (S_ISDIR(st.st_mode)) OpenFailed(file_name, EISDIR);
-    // Devices, FIFOs and sockets have no fixed contents to read as a picture.
-    if (!S_ISREG(st.st_mode)) OpenFailed(file_name, EINVAL);
-
-    // Only the headers and the colour table are read here; a file that
-    // shrinks while it is read is parsed as far as it went.
-    file_size_ = static_cast<std::size_t>(st.st_size);
-    head_.resize(std::min(file_size_, kFirstRead));
-    const std::size_t asked = head_.size();
-    head_.resize(ReadAt(fd_, 0, head_.data(), asked));
-    if (head_.size() < asked) file_size_ = head_.size();
-    // What follows the bitmap header (the mask block and the colour table)
-    // is read from where the header ends; a header longer than the first
-    // read (its size can say 4 GiB) is passed over, never held.
-    const std::size_t head_bytes = std::min(file_size_, BmpHeadBytes(head_));
-    const std::uint64_t header_end = BmpHeaderEnd(head_);
-    std::size_t tail_at = head_.size();
-    std::vector<std::uint8_t> tail;
-    if (head_bytes > head_.size() && header_end <= head_.size()) {
-      const std::size_t had = head_.size();
-      head_.resize(head_bytes);
-      head_.resize(had + ReadAt(fd_, had, head_.data() + had, head_bytes - had));
-      if (head_.size() < head_bytes) file_size_ = head_.size();
-      tail_at = head_.size();
-    } else if (head_bytes > head_.size()) {
-      tail_at = static_cast<std::size_t>(std::min<std::uint64_t>(header_end, file_size_));
-      tail.resize(head_bytes - tail_at);
-      tail.resize(ReadAt(fd_, tail_at, tail.data(), tail.size()));
-      if (tail_at + tail.size() < head_bytes) file_size_ = tail_at + tail.size();
-    }
-    if (file_size_ == 0) {
-      empty_ = true;
-      facts_ = std::move(*TImageData::CreateDevice(0, 0));
-      return;
-    }
-    layout_ = ReadBmpLayout(TByteReader(head_, tail_at, tail, file_size_));
-    facts_ = DescribeBmpImage(layout_);
-    pixel_bytes_ = BmpPixelBytes(layout_, facts_, file_size_);
-    FinishBmpImage(TBmpLayout(layout_), facts_);
-  } catch (...) {
-    ::close(fd_);
-    throw;
+TBmpFile::TBmpFile(const std::string& file_name) : file_(file_name) {
+  // Only the headers and the colour table are read here; a file that
+  // shrinks while it is read is parsed as far as it went.
+  file_size_ = static_cast<std::size_t>(file_.Size());
+  head_.resize(std::min(file_size_, kFirstRead));
+  const std::size_t asked = head_.size();
+  head_.resize(ReadAt(file_.Descriptor(), 0, head_.data(), asked));
+  if (head_.size() < asked) file_size_ = head_.size();
+  // What follows the bitmap header (the mask block and the colour table)
+  // is read from where the header ends; a header longer than the first
+  // read (its size can say 4 GiB) is passed over, never held.
+  const std::size_t head_bytes = std::min(file_size_, BmpHeadBytes(head_));
+  const std::uint64_t header_end = BmpHeaderEnd(head_);
+  std::size_t tail_at = head_.size();
+  std::vector<std::uint8_t> tail;
+  if (head_bytes > head_.size() && header_end <= head_.size()) {
+    const std::size_t had = head_.size();
+    head_.resize(head_bytes);
+    head_.resize(had + ReadAt(file_.Descriptor(), had, head_.data() + had, head_bytes - had));
+    if (head_.size() < head_bytes) file_size_ = head_.size();
+    tail_at = head_.size();
+  } else if (head_bytes > head_.size()) {
+    tail_at = static_cast<std::size_t>(std::min<std::uint64_t>(header_end, file_size_));
+    tail.resize(head_bytes - tail_at);
+    tail.resize(ReadAt(file_.Descriptor(), tail_at, tail.data(), tail.size()));
+    if (tail_at + tail.size() < head_bytes) file_size_ = tail_at + tail.size();
   }
+  if (file_size_ == 0) {
+    empty_ = true;
+    facts_ = std::move(*TImageData::CreateDevice(0, 0));
+    return;
+  }
+  layout_ = ReadBmpLayout(TByteReader(head_, tail_at, tail, file_size_));
+  facts_ = DescribeBmpImage(layout_);
+  pixel_bytes_ = BmpPixelBytes(layout_, facts_, file_size_);
+  FinishBmpImage(TBmpLayout(layout_), facts_);
 }
 
-TBmpFile::~TBmpFile() {
-  ::close(fd_);
-}
+TBmpFile::~TBmpFile() = default;
 
 std::shared_ptr<TImageData> TBmpFile::ReadImage() const {
   if (empty_) return TImageData::CreateDevice(0, 0);
@@ -179,14 +156,14 @@ std::shared_ptr<TImageData> TBmpFile::ReadImage() const {
     DecodeBmpRle(
         layout,
         [this, &offset, &left](std::uint8_t* into, std::size_t size) {
-          const std::size_t n = ReadAt(fd_, offset, into, std::min(size, left));
+          const std::size_t n = ReadAt(file_.Descriptor(), offset, into, std::min(size, left));
           offset += n;
           left -= n;
           return n;
         },
         *image);
   } else {
-    ReadRows(fd_, layout, pixel_bytes_, *image);
+    ReadRows(file_.Descriptor(), layout, pixel_bytes_, *image);
   }
   FinishBmpImage(std::move(layout), *image);
   return image;
@@ -220,13 +197,13 @@ void TBmpFile::ReadImageRows(std::int32_t first, std::int32_t count, std::size_t
     }
     if (!whole_rows) {
       iovec one{out, present};
-      ReadVectorAt(fd_, layout_.data_offset + start, &one, 1);
+      ReadVectorAt(file_.Descriptor(), layout_.data_offset + start, &one, 1);
       continue;
     }
     if (n == 0) offset = layout_.data_offset + start;
     iov[static_cast<std::size_t>(n++)] = {out, present};
   }
-  if (n > 0) ReadVectorAt(fd_, offset, iov.data(), n);
+  if (n > 0) ReadVectorAt(file_.Descriptor(), offset, iov.data(), n);
 }
 
 bool TBmpFile::FourthBytesAllZero() const {
@@ -249,7 +226,8 @@ bool TBmpFile::FourthBytesAllZero() const {
   while (done < pixel_bytes_) {
     const std::size_t want = std::min(kScanChunk, pixel_bytes_ - done);
     chunk.resize(want);
-    const std::size_t got = ReadAt(fd_, layout_.data_offset + done, chunk.data(), want);
+    const std::size_t got =
+        ReadAt(file_.Descriptor(), layout_.data_offset + done, chunk.data(), want);
     if (!zero_from(chunk.data(), got)) return false;
     if (got < want) break;
     done += got;

@@ -10,6 +10,7 @@
 
 #include "composer/bmp/bmp_layout.h"
 #include "composer/image/image_data.h"
+#include "composer/io/source_file.h"
 
 namespace glyphstrip {
 
@@ -46,7 +47,7 @@ class TBmpFile {
   bool FourthBytesAllZero() const;
 
  private:
-  int fd_ = -1;
+  TSourceFile file_;
   bool empty_ = false;
   std::size_t file_size_ = 0;
   std::vector<std::uint8_t> head_;  // the file's first bytes, headers and table included

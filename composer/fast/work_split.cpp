@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -46,11 +47,14 @@ class TCorePlacement {
 
 }  // namespace
 
+int CoresAvailable() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int SplitParts() {
-  static const int parts = [] {
-    cpu_set_t allowed;
-    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) >= 2 ? 2 : 1;
-  }();
+  static const int parts = CoresAvailable() >= 2 ? 2 : 1;
   return parts;
 }
 
@@ -72,12 +76,18 @@ void SplitWork(int parts, const std::function<void(int part, const std::stop_tok
   {
     const TCorePlacement placement;
     std::vector<std::jthread> workers;
-    workers.reserve(static_cast<std::size_t>(parts - 1));
-    for (int i = 1; i < parts; ++i) {
-      placement.MoveOffCreator(workers.emplace_back([&run, &placement, i] {
-        placement.Release();
-        run(i);
-      }));
+    try {
+      workers.reserve(static_cast<std::size_t>(parts - 1));
+      for (int i = 1; i < parts; ++i) {
+        placement.MoveOffCreator(workers.emplace_back([&run, &placement, i] {
+          placement.Release();
+          run(i);
+        }));
+      }
+    } catch (...) {
+      // Parts that wait for part 0 would otherwise wait for ever.
+      stop.request_stop();
+      throw;
     }
     run(0);
   }  // the workers are joined here

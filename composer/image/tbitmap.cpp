@@ -87,6 +87,12 @@ void TBitmap::LoadFromMemory(std::span<const std::uint8_t> bytes) try {
   RaiseOutOfMemory();
 }
 
+void TBitmap::LoadFromImage(std::shared_ptr<TImageData> image) try {
+  InstallLoaded(std::move(image));
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
+}
+
 void TBitmap::InstallLoaded(std::shared_ptr<TImageData> image) {
   if (!image) image = std::make_shared<TImageData>();
   // A new image is the reader's alone, so it is premultiplied in place.

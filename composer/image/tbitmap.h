@@ -47,6 +47,10 @@ class TBitmap {
   // failure the previous image stays.
   void LoadFromFile(const std::string& file_name);
   void LoadFromMemory(std::span<const std::uint8_t> bytes);
+  // Installs an image another reader decoded, as LoadFromFile installs a
+  // file's: the alpha mode stays and a 32-bit image is premultiplied at once
+  // while afDefined.
+  void LoadFromImage(std::shared_ptr<TImageData> image);
 
   // Writes the image as a BMP file, replacing `file_name` atomically.
   void SaveToFile(const std::string& file_name) const;

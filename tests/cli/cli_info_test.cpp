@@ -65,7 +65,7 @@ struct InfoRow {
 
 std::string Facts(const std::string& file_json, int width, int height, const char* format, int bits,
                   int compression, int header, bool top_down, int colours) {
-  return "{\"file\":" + file_json + ",\"width\":" + std::to_string(width) +
+  return "{\"file\":" + file_json + ",\"format\":\"bmp\",\"width\":" + std::to_string(width) +
          ",\"height\":" + std::to_string(height) + ",\"pixel_format\":\"" + format +
          "\",\"bits_per_pixel\":" + std::to_string(bits) +
          ",\"compression\":" + std::to_string(compression) +

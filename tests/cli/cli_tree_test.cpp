@@ -8,6 +8,7 @@
 
 #include "composer/compose.h"
 #include "testing/bmp_builder.h"
+#include "testing/png_builder.h"
 #include "tests/cli/cli_runner.h"
 
 namespace glyphstrip::testkit {
@@ -189,6 +190,91 @@ TEST(TreeCliArgumentsTest, EachFolderOnceAndUnreadableOnesCountedAsFailed) {
     EXPECT_EQ(result.exit_code, row.exit_code);
     EXPECT_EQ(result.out, row.out);
     EXPECT_EQ(result.err, WithRoot(row.err, dir.Path().string()));
+  }
+}
+
+// An RGBA PNG of width × height, its samples varied by `seed`.
+Bytes RgbaPng(std::uint32_t width, std::uint32_t height, int seed) {
+  PngLayout png;
+  png.width = width;
+  png.height = height;
+  for (std::uint32_t i = 0; i < width * height * 4; ++i) {
+    png.samples.push_back(static_cast<std::uint16_t>((i * 37 + seed * 11) % 256));
+  }
+  return BuildPng(png);
+}
+
+TEST(TreeCliPngTest, StatesAreReadFromTheirPngWhereTheBmpIsMissingAndStripsWrittenAsAsked) {
+  TScratchDir dir;
+  // A set of PNG files only, found by its first state's PNG; and a mixed
+  // set where the click state has both files, its BMP taken.
+  const fs::path png_set = dir / "png-set";
+  fs::create_directories(png_set);
+  int seed = 0;
+  for (const char* name : kSourceFileNames) {
+    const std::string stem(name, std::string_view(name).rfind('.'));
+    WriteFile((png_set / (stem + ".png")).string(), RgbaPng(3, 2, ++seed));
+  }
+  const fs::path mixed = dir / "mixed";
+  fs::create_directories(mixed);
+  WriteFile((mixed / "EMOTION_1_UP.bmp").string(), Bmp24(2, 2, [](int x, int y) {
+              return static_cast<std::uint32_t>(0x204060 + x * 9 + y);
+            }));
+  WriteFile((mixed / "EMOTION_2_DISABLE.png").string(), RgbaPng(4, 3, 5));
+  WriteFile((mixed / "EMOTION_3_CLICK.bmp").string(), Bmp32(2, 2, [](int x, int y) {
+              return 0x80102030u + static_cast<std::uint32_t>(x + y);
+            }));
+  WriteFile((mixed / "EMOTION_3_CLICK.png").string(), RgbaPng(2, 2, 6));
+  WriteFile((mixed / "EMOTION_4_DOWN.png").string(), RgbaPng(1, 1, 7));
+  const std::vector<std::pair<fs::path, std::vector<std::string>>> sets = {
+      {mixed,
+       {"EMOTION_1_UP.bmp", "EMOTION_2_DISABLE.png", "EMOTION_3_CLICK.bmp", "EMOTION_4_DOWN.png"}},
+      {png_set,
+       {"EMOTION_1_UP.png", "EMOTION_2_DISABLE.png", "EMOTION_3_CLICK.png", "EMOTION_4_DOWN.png"}},
+  };
+
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* strip;
+    const char* not_written;
+  };
+  const std::vector<Row> rows = {
+      {"BMP strips", {"tree", "-q", "."}, "emotion_glyph.bmp", "emotion_glyph.png"},
+      {"PNG strips",
+       {"tree", "-q", "--format", "png", "."},
+       "emotion_glyph.png",
+       "emotion_glyph.bmp"},
+      {"PNG strips, the format in capitals",
+       {"tree", "-q", "--format", "PNG", "."},
+       "emotion_glyph.png",
+       "emotion_glyph.bmp"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& [folder, names] : sets) {
+      fs::remove(folder / "emotion_glyph.bmp");
+      fs::remove(folder / "emotion_glyph.png");
+    }
+    const TCliResult result = RunCli(dir.Path(), row.args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "2 composed, 0 failed\n");
+    EXPECT_EQ(result.err, "");
+    for (const auto& [folder, names] : sets) {
+      SCOPED_TRACE(folder.filename().string());
+      // What `compose` writes from the names the set should be read from.
+      TScratchDir out;
+      std::vector<std::string> compose = {"compose", "-q", "-o", (out / row.strip).string()};
+      compose.insert(compose.end(), names.begin(), names.end());
+      ASSERT_EQ(RunCli(folder, compose).exit_code, 0);
+      EXPECT_EQ(ReadFile((folder / row.strip).string()), ReadFile((out / row.strip).string()));
+      // compose without names reads the same files.
+      const std::string unnamed =
+          (out / ("unnamed" + fs::path(row.strip).extension().string())).string();
+      ASSERT_EQ(RunCli(folder, {"compose", "-q", "-o", unnamed}).exit_code, 0);
+      EXPECT_EQ(ReadFile(unnamed), ReadFile((out / row.strip).string()));
+      EXPECT_FALSE(fs::exists(folder / row.not_written));
+    }
   }
 }
 

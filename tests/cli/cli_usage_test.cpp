@@ -23,6 +23,7 @@ TEST(CliUsageTest, MisuseExitsTwoWithAMessageAndNoOutputFile) {
       {"tree", "-j"},
       {"tree", "-j", "0", "."},
       {"tree", "--format", "gif", "."},
+      {"compose", "--format", "gif"},
       {"compose", "--watch", "-o", "-"},
   };
   for (const auto& args : rows) {
@@ -65,9 +66,9 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
       {{"tree", "--format", "gif", "."},
        "--format: 'gif' is not a strip format (bmp or png)",
        "tree"},
-      {{"tree", "--format", "png", "."},
-       "--format png: this glyphstrip-cli does not write png strips",
-       "tree"},
+      {{"compose", "--format", "gif"},
+       "--format: 'gif' is not a strip format (bmp or png)",
+       "compose"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));

@@ -19,8 +19,11 @@
 #include "composer/base/tstringlist.h"
 #include "composer/compose.h"
 #include "composer/image/tbitmap.h"
+#include "composer/png/png_reader.h"
+#include "composer/png/png_writer.h"
 #include "testing/allocation_faults.h"
 #include "testing/bmp_builder.h"
+#include "testing/png_builder.h"
 #include "testing/scratch_dir.h"
 
 namespace glyphstrip {
@@ -85,8 +88,15 @@ struct TFiles {
     testkit::WriteFile(rgb24, testkit::Bmp24(33, 47, [](int x, int y) { return x * 0x10101 + y; }));
     rgb24_bytes = testkit::ReadFile(rgb24);
     for (const std::string* name : {&alpha32, &rle8, &long_header, &rgb24}) sources.Add(*name);
+    testkit::PngLayout rgba;
+    rgba.width = 30;
+    rgba.height = 20;
+    for (int i = 0; i < 30 * 20 * 4; ++i)
+      rgba.samples.push_back(static_cast<std::uint16_t>(i % 251));
+    png = (dir / "rgba.png").string();
+    testkit::WriteFile(png, testkit::BuildPng(rgba));
   }
-  std::string alpha32, rle8, long_header, rgb24;
+  std::string alpha32, rle8, long_header, rgb24, png;
   Bytes rgb24_bytes;
   TStringList sources;
 };
@@ -178,6 +188,11 @@ std::vector<TOutOfMemoryCase> Cases() {
          return LoadKeepsThePrevious([&f](TBitmap& b) { b.LoadFromMemory(f.rgb24_bytes); },
                                      afDefined);
        }},
+      {"load_png_file",
+       [](const TFiles& f, const fs::path&) {
+         return LoadKeepsThePrevious(
+             [&f](TBitmap& b) { b.LoadFromImage(ReadPngFile(f.png).image); }, afDefined);
+       }},
       {"compose_from_file_names",
        [](const TFiles& f, const fs::path&) {
          return TOperation([&f] {
@@ -204,6 +219,22 @@ std::vector<TOutOfMemoryCase> Cases() {
              strip->SaveToFile(name);
            } catch (const EOSError&) {
              // Nothing of the failed save is left behind.
+             const auto entries = std::distance(fs::directory_iterator(target.parent_path()),
+                                                fs::directory_iterator());
+             EXPECT_LE(entries, fs::exists(target) ? 1 : 0);
+             throw;
+           }
+         });
+       }},
+      {"save_png_to_a_file",
+       [](const TFiles& f, const fs::path& dir) {
+         const auto strip = Composed(f);
+         const fs::path target = dir / "out" / "emotion_glyph.png";
+         fs::create_directories(target.parent_path());
+         return TOperation([strip, target, name = target.string()] {
+           try {
+             SavePngFile(strip->Image(), strip->AlphaFormat(), name);
+           } catch (const EOSError&) {
              const auto entries = std::distance(fs::directory_iterator(target.parent_path()),
                                                 fs::directory_iterator());
              EXPECT_LE(entries, fs::exists(target) ? 1 : 0);

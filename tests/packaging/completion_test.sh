@@ -34,7 +34,9 @@ check "--help --version compose info tree" glyphstrip-cli ""
 check "--help --version" glyphstrip-cli --
 check "tree" glyphstrip-cli tr
 check "--watch" glyphstrip-cli compose --w
-check "--help --output --quiet --watch -o -q -w" glyphstrip-cli compose -
+check "--format --help --output --quiet --watch -o -q -w" glyphstrip-cli compose -
+check "bmp png" glyphstrip-cli compose --format ""
+check "png" glyphstrip-cli compose -o x.png --format p
 check "EMOTION_1_UP.bmp" glyphstrip-cli compose EM
 check "icons icons2" glyphstrip-cli compose -o ic
 check "icons icons2" glyphstrip-cli tree -j 4 ic

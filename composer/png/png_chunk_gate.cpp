@@ -1,0 +1,118 @@
+#include "composer/png/png_chunk_gate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace glyphstrip {
+namespace {
+
+// Reads from the file in pieces this large; the decoder asks for 8 KiB.
+constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
+// The largest chunk length a PNG may declare.
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool IsLetter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsCritical(const std::uint8_t* type) {
+  return (type[0] & 0x20) == 0;
+}
+
+}  // namespace
+
+TPngChunkGate::TPngChunkGate(TReadFunction read) : read_(std::move(read)), buffer_(kBufferBytes) {}
+
+bool TPngChunkGate::Fail(TFault fault) noexcept {
+  if (fault_ == TFault::kNone) fault_ = fault;
+  return false;
+}
+
+bool TPngChunkGate::Refill() noexcept {
+  const std::ptrdiff_t n = read_(buffer_.data(), buffer_.size());
+  if (n < 0) return Fail(TFault::kReadFailed);
+  if (n == 0) return Fail(TFault::kEnded);
+  buffer_pos_ = 0;
+  buffer_end_ = static_cast<std::size_t>(n);
+  return true;
+}
+
+bool TPngChunkGate::Fill(std::uint8_t* into, std::size_t size) noexcept {
+  while (size > 0) {
+    if (buffer_pos_ == buffer_end_ && !Refill()) return false;
+    const std::size_t n = std::min(size, buffer_end_ - buffer_pos_);
+    std::memcpy(into, buffer_.data() + buffer_pos_, n);
+    into += n;
+    buffer_pos_ += n;
+    size -= n;
+  }
+  return true;
+}
+
+bool TPngChunkGate::Drop(std::uint32_t length, const std::uint8_t* type) noexcept {
+  uLong crc = crc32(0, type, 4);
+  while (length > 0) {
+    if (buffer_pos_ == buffer_end_ && !Refill()) return false;
+    const auto n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(length, buffer_end_ - buffer_pos_));
+    crc = crc32(crc, buffer_.data() + buffer_pos_, n);
+    buffer_pos_ += n;
+    length -= n;
+  }
+  std::array<std::uint8_t, 4> stored{};
+  if (!Fill(stored.data(), stored.size())) return false;
+  if (BigEndian32(stored.data()) != static_cast<std::uint32_t>(crc)) return Fail(TFault::kBadCrc);
+  return true;
+}
+
+bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
+  if (fault_ != TFault::kNone) return false;
+  while (size > 0) {
+    if (header_pos_ < header_len_) {
+      const std::size_t n = std::min(size, header_len_ - header_pos_);
+      std::memcpy(into, header_.data() + header_pos_, n);
+      header_pos_ += n;
+      into += n;
+      size -= n;
+      continue;
+    }
+    std::uint64_t& passing = signature_left_ > 0 ? signature_left_ : chunk_left_;
+    if (passing > 0) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, passing));
+      if (!Fill(into, n)) return false;
+      passing -= n;
+      into += n;
+      size -= n;
+      continue;
+    }
+    // Nothing follows IEND for the decoder.
+    if (ended_) return Fail(TFault::kEnded);
+    if (!Fill(header_.data(), header_.size())) return false;
+    const std::uint32_t length = BigEndian32(header_.data());
+    const std::uint8_t* type = header_.data() + 4;
+    if (length > kMaxChunkLength || !std::all_of(type, type + 4, IsLetter)) {
+      return Fail(TFault::kBadChunk);
+    }
+    // The first chunk always goes through, so that the decoder sees a file
+    // that does not begin with IHDR for what it is.
+    if (first_chunk_ || IsCritical(type) || std::memcmp(type, "tRNS", 4) == 0) {
+      first_chunk_ = false;
+      ended_ = std::memcmp(type, "IEND", 4) == 0;
+      header_pos_ = 0;
+      header_len_ = header_.size();
+      chunk_left_ = std::uint64_t{length} + 4;
+      continue;
+    }
+    if (!Drop(length, type)) return false;
+  }
+  return true;
+}
+
+}  // namespace glyphstrip

@@ -1,0 +1,58 @@
+// What the PNG decoder is given to read: the signature and the chunks that
+// make the pixels — IHDR, PLTE, tRNS, IDAT, IEND, and any other critical
+// chunk, which the decoder refuses as unknown. Every other chunk is checked
+// against its CRC as it streams past and dropped, never held or inflated, so
+// text, colour profiles and the like cost no memory whatever their size.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace glyphstrip {
+
+class TPngChunkGate {
+ public:
+  enum class TFault : std::uint8_t {
+    kNone,
+    kEnded,       // the file ends before what is asked for
+    kReadFailed,  // the system failed to read
+    kBadChunk,    // a chunk length or type no PNG may hold
+    kBadCrc,      // a dropped chunk whose CRC does not match
+  };
+
+  // Fills up to `size` bytes and returns how many: 0 at the end of the file,
+  // −1 when the system fails. Never throws.
+  using TReadFunction = std::function<std::ptrdiff_t(std::uint8_t* into, std::size_t size)>;
+
+  explicit TPngChunkGate(TReadFunction read);
+
+  // The next `size` bytes of what the decoder may see, or false with Fault()
+  // saying why. Never throws: it is called from inside the decoder.
+  bool Read(std::uint8_t* into, std::size_t size) noexcept;
+  TFault Fault() const { return fault_; }
+
+ private:
+  bool Refill() noexcept;
+  bool Fill(std::uint8_t* into, std::size_t size) noexcept;
+  bool Drop(std::uint32_t length, const std::uint8_t* type) noexcept;
+  bool Fail(TFault fault) noexcept;
+
+  TReadFunction read_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t buffer_pos_ = 0;
+  std::size_t buffer_end_ = 0;
+
+  std::uint64_t signature_left_ = 8;
+  std::uint64_t chunk_left_ = 0;  // of the chunk being passed on: data and CRC
+  std::array<std::uint8_t, 8> header_{};
+  std::size_t header_pos_ = 0;
+  std::size_t header_len_ = 0;
+  bool first_chunk_ = true;
+  bool ended_ = false;  // IEND has been passed on
+  TFault fault_ = TFault::kNone;
+};
+
+}  // namespace glyphstrip
