@@ -36,7 +36,7 @@ int TComposeCommand::Run(TLanguage language) const {
   const TMessages messages(language, quiet_);
   TSourceSet sources;
   if (files_.empty()) {
-    for (const char* name : kSourceFileNames) sources.names.push_back(StateSourceName(".", name));
+    for (const char* name : kSourceFileNames) sources.names.emplace_back(name);
   } else {
     sources.names = files_;
   }

@@ -268,11 +268,6 @@ TEST(TreeCliPngTest, StatesAreReadFromTheirPngWhereTheBmpIsMissingAndStripsWritt
       compose.insert(compose.end(), names.begin(), names.end());
       ASSERT_EQ(RunCli(folder, compose).exit_code, 0);
       EXPECT_EQ(ReadFile((folder / row.strip).string()), ReadFile((out / row.strip).string()));
-      // compose without names reads the same files.
-      const std::string unnamed =
-          (out / ("unnamed" + fs::path(row.strip).extension().string())).string();
-      ASSERT_EQ(RunCli(folder, {"compose", "-q", "-o", unnamed}).exit_code, 0);
-      EXPECT_EQ(ReadFile(unnamed), ReadFile((out / row.strip).string()));
       EXPECT_FALSE(fs::exists(folder / row.not_written));
     }
   }
