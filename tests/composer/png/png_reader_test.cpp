@@ -347,6 +347,17 @@ INSTANTIATE_TEST_SUITE_P(
             "bad_crc_in_dropped_chunk",
             From({Ihdr(6, 4, 8, 6), {"tEXt", {'k', 0, 'v'}, 1234}, Idat(Image(6, 4, 8, 6)), kIend}),
             "EInvalidGraphic"},
+        // tRNS reaches the decoder, which must not take an ancillary
+        // chunk's bad CRC as a reason to drop it quietly.
+        TErrorCase{"bad_crc_in_trns",
+                   From({Ihdr(6, 4, 8, 2),
+                         {"tRNS", {0, 1, 0, 2, 0, 3}, 1234},
+                         Idat(Image(6, 4, 8, 2)),
+                         kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{"bad_crc_in_iend",
+                   From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"IEND", {}, 1234}}),
+                   "EInvalidGraphic"},
         TErrorCase{
             "first_chunk_not_ihdr",
             From({{"tEXt", {'k', 0, 'v'}}, Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), kIend}),
