@@ -22,6 +22,7 @@ namespace glyphstrip {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+static_assert(TOpenedSource::kHeadBytes >= kSignature.size());
 
 [[noreturn]] void InvalidPng() {
   throw EInvalidGraphic(std::string(SInvalidBitmap));
@@ -115,12 +116,7 @@ bool IsPngSignature(std::span<const std::uint8_t> head) {
 }
 
 bool IsPngFile(const std::string& file_name) {
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
-  std::array<std::uint8_t, kSignature.size()> head{};
-  const std::size_t got = ReadHead(fd, head);
-  ::close(fd);
-  return IsPngSignature(std::span(head.data(), got));
+  return IsPngSignature(TOpenedSource(file_name).Head());
 }
 
 TPngImage ReadPng(std::span<const std::uint8_t> file) try {
@@ -143,9 +139,13 @@ TPngImage ReadPngFile(const std::string& file_name) try {
   // As for a file in memory: no signature, no PNG, however short the file.
   std::array<std::uint8_t, kSignature.size()> head{};
   if (!IsPngSignature(std::span(head.data(), ReadHead(fd, head)))) InvalidPng();
-  TPngChunkGate gate([fd](std::uint8_t* into, std::size_t size) -> std::ptrdiff_t {
+  // By offset, not the file's position, which a descriptor shared with
+  // another reader of the same file does not keep.
+  off_t offset = 0;
+  TPngChunkGate gate([fd, &offset](std::uint8_t* into, std::size_t size) -> std::ptrdiff_t {
     for (;;) {
-      const ssize_t n = ::read(fd, into, size);
+      const ssize_t n = ::pread(fd, into, size, offset);
+      if (n > 0) offset += n;
       if (n >= 0 || errno != EINTR) return n;
     }
   });
