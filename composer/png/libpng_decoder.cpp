@@ -68,6 +68,24 @@ bool Configure(png_structp png, TRecord* record) noexcept {
   return true;
 }
 
+// Whether a grey or RGB image's tRNS names a sample value its bit depth
+// cannot hold.
+bool KeyOutOfRange(png_structp png, png_infop info) {
+  png_color_16p key = nullptr;
+  if (png_get_tRNS(png, info, nullptr, nullptr, &key) == 0 || key == nullptr) return false;
+  const int depth = png_get_bit_depth(png, info);
+  if (depth == 16) return false;
+  const unsigned most = (1u << depth) - 1;
+  switch (png_get_color_type(png, info)) {
+    case PNG_COLOR_TYPE_GRAY:
+      return key->gray > most;
+    case PNG_COLOR_TYPE_RGB:
+      return key->red > most || key->green > most || key->blue > most;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TLibpngDecoder::TLibpngDecoder(TReadFunction read, TSizeCheck size_check, void* context) {
@@ -118,8 +136,15 @@ TLibpngDecoder::TOutcome TLibpngDecoder::ReadImage(std::uint8_t* pixels, std::si
   if (setjmp(png_jmpbuf(png)) != 0) return Failure();
   // Palettes, low depths and tRNS expand to 8-bit samples (tRNS to an alpha
   // channel); 16-bit samples keep their high byte; grey becomes R = G = B.
-  // No gamma or colour chunk is applied, since none is asked for.
-  png_set_expand(png);
+  // No gamma or colour chunk is applied, since none is asked for. A colour
+  // key outside the samples' range matches no pixel, where libpng would
+  // match its low bits: the image is then opaque.
+  if (KeyOutOfRange(png, info)) {
+    png_set_expand_gray_1_2_4_to_8(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  } else {
+    png_set_expand(png);
+  }
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_bgr(png);
