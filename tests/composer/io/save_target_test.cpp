@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -186,6 +188,66 @@ TEST_P(SavePathTest, WritesWhereAPlainCreateWould) {
   fs::current_path(cwd);
   const fs::path written = scratch_ / c.written;
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written)));
+  EXPECT_EQ(testkit::ReadFile(written.string()), Streamed(Strip()));
+  EXPECT_EQ(Tree(scratch_.Path()), c.tree);
+}
+
+// Whether `s` is a sequence of whole UTF-8 characters.
+bool WholeUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Seen through the write seam while the save writes: every byte goes to one
+// temporary file, hidden and beside the file it will replace, its name
+// within NAME_MAX and of whole characters; the file it replaces is still as
+// it was.
+TEST_P(SavePathTest, WritesAHiddenTemporaryFileBesideTheTarget) {
+  const TPathCase& c = GetParam();
+  const fs::path cwd = fs::current_path();
+  const std::string name = c.prepare(scratch_.Path());
+  const fs::path written = scratch_ / c.written;
+  const std::optional<Bytes> before =
+      fs::exists(written) ? std::optional(testkit::ReadFile(written.string())) : std::nullopt;
+  std::vector<fs::path> temporaries;
+  std::optional<Bytes> during;
+  bool target_seen = false;
+  {
+    const testkit::TWriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) {
+      const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+      if (std::find(temporaries.begin(), temporaries.end(), path) == temporaries.end()) {
+        temporaries.push_back(path);
+      }
+      if (!target_seen) {
+        target_seen = true;
+        if (fs::exists(written)) during = testkit::ReadFile(written.string());
+      }
+      return SystemWrite(fd, data, size, offset);
+    });
+    Strip().SaveToFile(name);
+  }
+  fs::current_path(cwd);
+  ASSERT_EQ(temporaries.size(), 1u);
+  const fs::path& temporary = temporaries.front();
+  const std::string base = temporary.filename().string();
+  EXPECT_EQ(temporary.parent_path(), written.parent_path());
+  EXPECT_EQ(base.front(), '.') << base;
+  EXPECT_NE(base, written.filename().string());
+  EXPECT_LE(base.size(), std::size_t{NAME_MAX}) << base;
+  EXPECT_TRUE(WholeUtf8(base)) << base;
+  EXPECT_EQ(during, before);
   EXPECT_EQ(testkit::ReadFile(written.string()), Streamed(Strip()));
   EXPECT_EQ(Tree(scratch_.Path()), c.tree);
 }
