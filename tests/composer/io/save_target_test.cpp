@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -361,10 +363,13 @@ TEST_F(FifoTargetTest, WithoutReaderFailsAtOnce) {
   EXPECT_TRUE(fs::is_fifo(fifo_));
 }
 
-TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
-  const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+// What a reader of the FIFO gets from saving `strip` into it, and the
+// failure the save raised, if any.
+std::pair<Bytes, std::string> SavedThroughFifo(const TBitmap& strip, const fs::path& fifo) {
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(reader, 0);
   Bytes got;
+  std::atomic<bool> saved{false};
   // The reader drains the pipe beside the save, which writes it blocking.
   std::thread drain([&] {
     ::fcntl(reader, F_SETFL, 0);
@@ -374,7 +379,7 @@ TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
       const ssize_t n = ::read(reader, buffer, sizeof buffer);
       if (n > 0) {
         got.insert(got.end(), buffer, buffer + n);
-      } else if (n == 0 && !got.empty()) {
+      } else if (n == 0 && (!got.empty() || saved)) {
         break;
       } else if (n < 0 && errno != EINTR) {
         break;
@@ -383,11 +388,41 @@ TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
       }
     }
   });
-  Strip().SaveToFile(fifo_.string());
+  std::string failure;
+  try {
+    strip.SaveToFile(fifo.string());
+  } catch (const Exception& e) {
+    failure = std::string(e.ClassName()) + ": " + e.Message();
+  }
+  saved = true;
   drain.join();
   ::close(reader);
-  EXPECT_EQ(got, Streamed(Strip()));
-  EXPECT_TRUE(fs::is_fifo(fifo_));
+  return {got, failure};
+}
+
+// A strip of more than one chunk, un-premultiplied on the way out: where the
+// target is a file, its chunks go out from two threads at their places.
+const TBitmap& LargeStrip() {
+  static const TBitmap& strip = *[] {
+    auto* b = new TBitmap;
+    b->SetSize(400, 300);
+    for (int y = 0; y < b->Height(); ++y) {
+      std::uint8_t* row = b->ScanLine(y);
+      for (int i = 0; i < b->Width() * 4; ++i) row[i] = static_cast<std::uint8_t>(i * 5 + y);
+    }
+    b->SetAlphaFormat(afDefined);
+    return b;
+  }();
+  return strip;
+}
+
+TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
+  for (const TBitmap* strip : {&Strip(), &LargeStrip()}) {
+    const auto [got, failure] = SavedThroughFifo(*strip, fifo_);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(got, Streamed(*strip)) << strip->Width() << " x " << strip->Height();
+    EXPECT_TRUE(fs::is_fifo(fifo_));
+  }
 }
 
 }  // namespace
