@@ -260,6 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
                                       return (d / "gone" / "emotion_glyph.bmp").string();
                                     },
                                     ENOENT},
+                      // As a plain create of the name would answer.
+                      CreateFailure{"name_ending_in_a_slash_after_a_file",
+                                    [](const fs::path& d) {
+                                      testkit::WriteFile((d / "emotion_glyph.bmp").string(), {1});
+                                      return (d / "emotion_glyph.bmp").string() + "/";
+                                    },
+                                    EISDIR},
                       CreateFailure{"read_only_file",
                                     [](const fs::path& d) {
                                       const auto p = d / "emotion_glyph.bmp";
