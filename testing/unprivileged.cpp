@@ -24,8 +24,8 @@ void WriteAll(int fd, const std::string& text) {
 
 bool DropRoot() {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(kUnprivilegedGid, kUnprivilegedGid,
-                                                     kUnprivilegedGid) == 0 &&
+  return ::setgroups(0, nullptr) == 0 &&
+         ::setresgid(kUnprivilegedGid, kUnprivilegedGid, kUnprivilegedGid) == 0 &&
          ::setresuid(kUnprivilegedUid, kUnprivilegedUid, kUnprivilegedUid) == 0 &&
          ::geteuid() == kUnprivilegedUid;
 }

@@ -108,7 +108,8 @@ std::vector<TAlphaForm> PremultiplyForms() {
          }
          return out;
        }},
-      {"portable_run", [](const Bytes& in) { return PremultiplyRunOf(in, PremultiplyRunPortable); }},
+      {"portable_run",
+       [](const Bytes& in) { return PremultiplyRunOf(in, PremultiplyRunPortable); }},
       {"dispatched_run", [](const Bytes& in) { return PremultiplyRunOf(in, PremultiplyRun); }},
       {"alpha_switch_of_a_bitmap",
        [](const Bytes& in) {
@@ -198,8 +199,7 @@ TEST_P(UnpremultiplyFormulaTest, EveryPair) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PremultiplyFormulaTest, ::testing::ValuesIn(PremultiplyForms()),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Forms, UnpremultiplyFormulaTest,
-                         ::testing::ValuesIn(UnpremultiplyForms()),
+INSTANTIATE_TEST_SUITE_P(Forms, UnpremultiplyFormulaTest, ::testing::ValuesIn(UnpremultiplyForms()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An n-bit channel value v widens to v · 255 / (2^n − 1), halves upward,
