@@ -190,6 +190,15 @@ std::vector<THostileCase> HostileCases() {
          EXPECT_EQ(b.Width(), 32768);
          EXPECT_EQ(DrawnPixel(b, 32767, 0), Colour(0));
        }},
+      // The smallest step past the rule: a row of 2^30 + 1 bytes is padded to 2^30 + 4.
+      {"one_row_of_exactly_one_gib_loads_lazily", [] { return Declaring(1 << 30, 1, 8, 0, 0, 1); },
+       TOutcome::kLoads,
+       [](TBitmap& b) {
+         EXPECT_EQ(b.Image().stride, std::size_t{1} << 30);
+         EXPECT_EQ(DrawnPixel(b, (1 << 30) - 1, 0), Colour(0));
+       }},
+      {"one_row_four_bytes_past_one_gib", [] { return Declaring((1 << 30) + 1, 1, 8, 0, 0, 1); },
+       TOutcome::kEOSError},
       {"rle8_65535_square", [] { return Declaring(65535, 65535, 8, 1, 2, 1); },
        TOutcome::kEOSError},
       {"core_header_65535_square", [] { return CoreDeclaring(65535, 65535, 24); },

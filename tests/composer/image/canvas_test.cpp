@@ -193,14 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {2, 3, 4, 255}},
         // Ten-bit channels; red reaches into bits 24–29, so the pixel is opaque.
+        // Blue 1000 widens to 249 (its low byte is 232, its high eight bits
+        // 250), green 512 to 128 (low byte 0), red 3 to 1 (high bits 0).
         ConversionCase{"ten_bit_fields",
                        32,
                        {0x3FF00000, 0x000FFC00, 0x000003FF},
                        {},
-                       {0xFF, 0x03, 0x00, 0x00},
+                       {0xE8, 0x03, 0x38, 0x00},
                        false,
-                       {255, 0, 0, 255}},
-        // One channel of all 32 bits: 2^31 of 2^32 − 1 widens to 128.
+                       {249, 128, 1, 255}},
+        // One channel of all 32 bits: 2^31 of 2^32 − 1 widens to 128, and
+        // 0xFF000000 to 254 (its high byte is 255, its low byte 0).
         ConversionCase{"thirty_two_bit_channel",
                        32,
                        {0xFFFFFFFF, 0, 0},
@@ -208,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {0x00, 0x00, 0x00, 0x80},
                        false,
                        {0, 0, 128, 255}},
+        ConversionCase{"thirty_two_bit_channel_near_the_top",
+                       32,
+                       {0xFFFFFFFF, 0, 0},
+                       {},
+                       {0x00, 0x00, 0x00, 0xFF},
+                       false,
+                       {0, 0, 254, 255}},
         ConversionCase{"decoded_rle_is_opaque", 32, k888, {}, {1, 2, 3, 0}, true, {1, 2, 3, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
