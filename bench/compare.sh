@@ -14,7 +14,7 @@
 # Sources: up and clicked S × S, disabled 1.5 S, down 0.5 S, drawn by the
 # project's own BMP builder (glyphstrip-bench-sources). The PNG rows take the
 # alpha32 images as RGBA PNG files and write the strip as PNG and as BMP,
-# against a floor that only decodes and encodes with libspng
+# against a floor that only decodes and encodes with libpng
 # (glyphstrip-png-floor) and against ImageMagick and Pillow.
 set -euo pipefail
 
@@ -177,7 +177,7 @@ if [[ -n $png_sizes ]]; then
   if "$python" -c "import PIL" 2>/dev/null; then pillow=$python; fi
   png_names="EMOTION_1_UP.png EMOTION_2_DISABLE.png EMOTION_3_CLICK.png EMOTION_4_DOWN.png"
   echo
-  echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libspng decode, level-6" \
+  echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libpng decode, level-6" \
     "encode on one thread), ImageMagick and Pillow; median ms of $runs runs (peers: $peer_runs)"
   echo
   echo "(pillow bytes: Pillow's default save of the cli strip's own pixels; rule MiB: the memory" \
