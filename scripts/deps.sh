@@ -38,7 +38,9 @@ test_packages=(
   desktop-file-utils
   appstream
   time
-  dpkg-dev groff-base
+  # The Debian package test: dpkg-shlibdeps, and man to render the pages.
+  dpkg-dev
+  groff-base
 )
 
 case "${1:-test}" in
