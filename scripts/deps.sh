@@ -38,7 +38,7 @@ test_packages=(
   desktop-file-utils
   appstream
   time
-  # The Debian package test: dpkg-shlibdeps, and man to render the pages.
+  # The Debian package test: dpkg-shlibdeps, and groff to check the man pages.
   dpkg-dev
   groff-base
 )
