@@ -251,6 +251,29 @@ std::vector<TSeed> Claiming() {
   return {{"hole_header_80_mib", header}, {"hole_rle_80_mib", BuildBmp(rle)}};
 }
 
+// 32-bit bit fields with every fourth byte zero, whose image-size field
+// says more than the pixels (then bytes that are not zero), less (the rows
+// it leaves out have fourth bytes set), or nothing: what decides the opaque
+// rule is the computed size, capped by the field.
+std::vector<TSeed> ImageSizeShapes() {
+  const std::uint32_t computed = kW * kH * 4;
+  const auto shape = [](std::uint32_t image_size, std::uint32_t alpha_of_top_rows, Bytes after) {
+    Bytes pixels = PackRows(kW, kH, 32, false, [alpha_of_top_rows](int x, int y) {
+      return (y + 1 < kH ? alpha_of_top_rows << 24 : 0) | (Pattern(x, y) & 0x00FFFFFFu);
+    });
+    pixels.insert(pixels.end(), after.begin(), after.end());
+    return BuildBmp({.width = kW,
+                     .height = kH,
+                     .compression = 3,
+                     .image_size = image_size,
+                     .masks = std::array<std::uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF},
+                     .pixels = pixels});
+  };
+  return {{"fields_32_size_over_then_not_zero", shape(computed + 16, 0, Bytes(16, 0xFF))},
+          {"fields_32_size_under", shape(computed / kH, 0x7F, {})},
+          {"fields_32_size_zero_then_not_zero", shape(0, 0, Bytes(16, 0xFF))}};
+}
+
 Bytes WithTrailer(const Bytes& a, const Bytes& b, std::uint8_t mode) {
   Bytes out = a;
   out.insert(out.end(), b.begin(), b.end());
@@ -303,7 +326,17 @@ int main(int argc, char** argv) {
     glyphstrip::testkit::WriteFile((dir / (a.name + "+" + b.name)).string(),
                                    WithTrailer(a.bytes, b.bytes, mode));
   }
-  std::printf("%zu seeds in %s\n", images.size() * 2 + claiming.size() + pngs.size() * 2,
+  // The streamed composition against the plain one: alone, and after a
+  // 32-bit source with alpha (B first, then A) that premultiplies it.
+  const std::vector<TSeed> shapes = ImageSizeShapes();
+  const Bytes with_alpha = Uncompressed(40, 32, false);
+  for (const TSeed& a : shapes) {
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0xC0));
+    glyphstrip::testkit::WriteFile((dir / ("info_32+" + a.name)).string(),
+                                   WithTrailer(a.bytes, with_alpha, 0xC0 | 1 | 1 << 2));
+  }
+  std::printf("%zu seeds in %s\n",
+              images.size() * 2 + claiming.size() + pngs.size() * 2 + shapes.size() * 2,
               dir.c_str());
   return 0;
 }

@@ -130,7 +130,8 @@ Bytes PngIhdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
   Bytes ihdr;
   PutBig32(ihdr, width);
   PutBig32(ihdr, height);
-  for (const std::uint8_t v : {bit_depth, color_type, std::uint8_t{0}, std::uint8_t{0}, interlace}) {
+  for (const std::uint8_t v :
+       {bit_depth, color_type, std::uint8_t{0}, std::uint8_t{0}, interlace}) {
     ihdr.push_back(v);
   }
   return ihdr;

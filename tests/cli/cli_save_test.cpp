@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -230,6 +231,14 @@ TEST_P(CliSaveSignalTest, RemovesTheTemporaryFileAndEndsByTheSignal) {
     std::string temp;
     alignas(inotify_event) char events[4096];
     while (temp.empty()) {
+      // Bounded: a save that makes no hidden temporary file fails the test
+      // rather than hanging it.
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 30000) != 1) {
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        FAIL() << "no hidden temporary file appeared beside out.bmp";
+      }
       const ssize_t n = ::read(watch, events, sizeof events);
       ASSERT_GT(n, 0);
       for (ssize_t at = 0; at < n;) {

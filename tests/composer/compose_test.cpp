@@ -14,6 +14,7 @@
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
 #include "testing/bmp_builder.h"
+#include "testing/pixel_probe.h"
 #include "testing/scratch_dir.h"
 
 namespace glyphstrip {
@@ -21,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::Bytes;
-using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
+using Pixel = testkit::TPixel;
+using testkit::StoredPixel;
 
 // Every 32-bit source pixel is B 200, G 100, R 50, alpha 128; premultiplied
 // once that is 100, 50, 25 (twice it would be 50, 25, 12).
@@ -51,12 +53,6 @@ Bytes Source(Kind kind, int w, int h) {
   return {};
 }
 
-Pixel PixelAt(const TBitmap& b, int x, int y) {
-  Pixel p;
-  std::memcpy(p.data(), b.ScanLine(y) + x * 4, 4);
-  return p;
-}
-
 class ComposeTest : public ::testing::Test {
  protected:
   std::string Put(int index, const Bytes& bytes) {
@@ -75,7 +71,7 @@ class ComposeTest : public ::testing::Test {
   static void ExpectCell(const TBitmap& strip, int cell, int w, int h, Pixel expected) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        EXPECT_EQ(PixelAt(strip, cell * w + x, y), expected)
+        EXPECT_EQ(StoredPixel(strip, cell * w + x, y), expected)
             << "cell " << cell << " at " << x << "," << y;
       }
     }
@@ -174,7 +170,7 @@ TEST_F(ComposeTest, ScalesALargerSourceIntoItsCell) {
   // Destination column d of 3 samples ((2d + 1)·6) / 6 = 2d + 1; row r of 2 samples 2r + 1.
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 3; ++x) {
-      EXPECT_EQ(PixelAt(strip, 3 + x, y),
+      EXPECT_EQ(StoredPixel(strip, 3 + x, y),
                 (Pixel{std::uint8_t(2 * x + 1), std::uint8_t(2 * y + 1), 0, 255}));
     }
   }

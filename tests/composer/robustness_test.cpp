@@ -18,6 +18,7 @@
 #include "composer/compose.h"
 #include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
+#include "testing/pixel_probe.h"
 
 namespace glyphstrip {
 namespace {
@@ -26,7 +27,9 @@ using testkit::BmpLayout;
 using testkit::BuildBmp;
 using testkit::Bytes;
 using testkit::PackRows;
-using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
+using Pixel = testkit::TPixel;
+using testkit::DrawnPixel;
+using testkit::StoredPixel;
 
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
@@ -89,20 +92,6 @@ Bytes Repeated(const Bytes& unit, std::size_t times, const Bytes& tail = {}) {
   for (std::size_t i = 0; i < times; ++i) out.insert(out.end(), unit.begin(), unit.end());
   out.insert(out.end(), tail.begin(), tail.end());
   return out;
-}
-
-Pixel StoredPixel(const TBitmap& b, int x, int y) {
-  Pixel p;
-  std::memcpy(p.data(), b.ScanLine(y) + static_cast<std::size_t>(x) * 4, 4);
-  return p;
-}
-
-// The pixel (x, y) of `b` as drawn into the display format.
-Pixel DrawnPixel(TBitmap& b, int x, int y) {
-  TBitmap cell;
-  cell.SetSize(1, 1);
-  cell.Canvas().CopyRect(Rect(0, 0, 1, 1), b.Canvas(), Rect(x, y, x + 1, y + 1));
-  return StoredPixel(cell, 0, 0);
 }
 
 // Rows from the top of an image held in the display format (RLE).
@@ -190,6 +179,15 @@ std::vector<THostileCase> HostileCases() {
          EXPECT_EQ(b.Width(), 32768);
          EXPECT_EQ(DrawnPixel(b, 32767, 0), Colour(0));
        }},
+      // The smallest step past the rule: a row of 2^30 + 1 bytes is padded to 2^30 + 4.
+      {"one_row_of_exactly_one_gib_loads_lazily", [] { return Declaring(1 << 30, 1, 8, 0, 0, 1); },
+       TOutcome::kLoads,
+       [](TBitmap& b) {
+         EXPECT_EQ(b.Image().stride, std::size_t{1} << 30);
+         EXPECT_EQ(DrawnPixel(b, (1 << 30) - 1, 0), Colour(0));
+       }},
+      {"one_row_four_bytes_past_one_gib", [] { return Declaring((1 << 30) + 1, 1, 8, 0, 0, 1); },
+       TOutcome::kEOSError},
       {"rle8_65535_square", [] { return Declaring(65535, 65535, 8, 1, 2, 1); },
        TOutcome::kEOSError},
       {"core_header_65535_square", [] { return CoreDeclaring(65535, 65535, 24); },

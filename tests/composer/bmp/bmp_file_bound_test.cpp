@@ -25,6 +25,7 @@
 #include "composer/image/tbitmap.h"
 #include "testing/allocation_faults.h"
 #include "testing/bmp_builder.h"
+#include "testing/pixel_probe.h"
 #include "testing/scratch_dir.h"
 
 namespace glyphstrip {
@@ -34,7 +35,9 @@ namespace fs = std::filesystem;
 using testkit::BmpLayout;
 using testkit::BuildBmp;
 using testkit::Bytes;
-using Pixel = std::array<std::uint8_t, 4>;
+using Pixel = testkit::TPixel;
+using testkit::DrawnPixel;
+using testkit::StoredPixel;
 
 constexpr std::size_t kSlack = std::size_t{64} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
@@ -55,19 +58,6 @@ void WriteSparse(const fs::path& path, const std::vector<std::pair<std::uint64_t
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-Pixel StoredPixel(const TBitmap& b, int x, int y) {
-  Pixel p;
-  std::memcpy(p.data(), b.ScanLine(y) + static_cast<std::size_t>(x) * 4, 4);
-  return p;
-}
-
-Pixel DrawnPixel(TBitmap& b, int x, int y) {
-  TBitmap cell;
-  cell.SetSize(1, 1);
-  cell.Canvas().CopyRect(Rect(0, 0, 1, 1), b.Canvas(), Rect(x, y, x + 1, y + 1));
-  return StoredPixel(cell, 0, 0);
 }
 
 // Rows of literal runs across the whole width: a stream far longer than

@@ -100,6 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"LiteralPastRowEndIsClipped",
                 {0, 7, 1, 2, 3, 1, 2, 3, 1, 0, 0, 0, 1, 2, 0, 1},
                 {".....", "2....", "12312"}},
+        // What falls past the row is not written into the row below it.
+        RleCase{"LiteralPastRowEndOnAnUpperRowIsClipped",
+                {0, 0, 0, 7, 1, 2, 3, 1, 2, 3, 1, 0, 0, 1},
+                {".....", "12312", "....."}},
         RleCase{
             "DeltaMovesRightAndUp", {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, {".....", "...2.", "1...."}},
         RleCase{"DeltaPastRightEdgeDropsTheRestOfTheRow",
@@ -131,6 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"LiteralOddBytesArePadded",
                 {0, 5, 0x12, 0x31, 0x20, 0, 0, 0, 1, 0x11, 0, 1},
                 {".....", "1....", "12312"}},
+        RleCase{"LiteralPastRowEndOnAnUpperRowIsClipped",
+                {0, 0, 0, 7, 0x12, 0x31, 0x23, 0x10, 0, 1},
+                {".....", "12312", "....."}},
         RleCase{"DeltaAndEndOfLine",
                 {0, 2, 4, 0, 1, 0x20, 0, 0, 0, 2, 1, 1, 2, 0x30},
                 {".30..", ".....", "....2"}},

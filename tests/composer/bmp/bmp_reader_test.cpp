@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/image/pixel_convert.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 
@@ -209,9 +212,6 @@ std::vector<ErrorCase> ErrorCases() {
       {"EndsInsideInfoHeader", Cut(good, 40), "EReadError", kRead},
       {"EndsInsideCoreHeader", Cut(BuildBmp(Core(24)), 20), "EReadError", kRead},
       {"HeaderSize0", Put32(good, 14, 0), "EInvalidGraphic", kInvalid},
-      {"HeaderSize11", Put32(good, 14, 11), "EInvalidGraphic", kInvalid},
-      {"HeaderSize13", Put32(good, 14, 13), "EInvalidGraphic", kInvalid},
-      {"HeaderSize39", Put32(good, 14, 39), "EInvalidGraphic", kInvalid},
       {"HeaderSizeBeyondFile", Put32(good, 14, 0xFFFFFFFF), "EReadError", kRead},
       {"V5HeaderCutShort",
        Cut(BuildBmp(Field(Small(), [](BmpLayout& s) { s.header_size = 124; })), 100), "EReadError",
@@ -234,8 +234,6 @@ std::vector<ErrorCase> ErrorCases() {
       {"Height0", Put32(good, 22, 0), "EInvalidGraphic", kInvalid},
       {"CoreWidth0", Put16(BuildBmp(Core(24)), 18, 0), "EInvalidGraphic", kInvalid},
       {"TopDownRle", Put32(BuildBmp(Rle(8, 1)), 22, static_cast<std::uint32_t>(-2)),
-       "EInvalidGraphic", kInvalid},
-      {"ColorsUsed257", BuildBmp(Field(Palette8(0), [](BmpLayout& s) { s.colors_used = 257; })),
        "EInvalidGraphic", kInvalid},
       {"MaskBlockCutShort", Cut(BuildBmp(WithMasks(Small(), 0xFF0000, 0xFF00, 0xFF)), 62),
        "EReadError", kRead},
@@ -297,6 +295,146 @@ TEST(BmpReader, HugeImageIsRefusedWithItsErrorCode) {
     EXPECT_EQ(e.ErrorCode(), ENOMEM);
   }
 }
+
+// --- both sides of every limit -------------------------------------------
+
+// A limit's rows come in pairs or triples: the last value accepted beside
+// the first refused, or the value at a bound beside its neighbours.
+struct LimitCase {
+  const char* name;
+  Bytes file;
+  std::string error_class;  // EInvalidGraphic, or empty: the file loads and `check` holds
+  std::function<void(const TImageData&)> check = {};
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// An 8-bit file of two pixels, indexes 255 and 0, with a table of 256
+// distinct entries, as Pillow writes every 8-bit BMP: colours used 256.
+BmpLayout FullTable(std::uint32_t colors_used) {
+  BmpLayout s = Image(2, 1, 8);
+  for (std::uint32_t i = 0; i < 256; ++i) s.palette.push_back(i << 16 | (255 - i) << 8 | 0x40);
+  s.colors_used = colors_used;
+  s.pixels = {255, 0, 0, 0};
+  return s;
+}
+
+// 2 × 2 at 16 bits with a mask block and a table of two entries: the mask
+// block ends at 66, the table at 74, the file at 82.
+BmpLayout MaskedWithTable(std::optional<std::uint32_t> pixel_offset) {
+  BmpLayout s = WithMasks(Image(2, 2, 16), 0xF800, 0x07E0, 0x001F);
+  s.palette = {0x0A0B0C, 0x0D0E0F};
+  s.colors_used = 2;
+  s.pixel_offset = pixel_offset;
+  return s;
+}
+constexpr std::size_t kMaskedEnd = 66;
+constexpr std::size_t kMaskedTableEnd = 74;
+constexpr std::size_t kMaskedFileSize = 82;
+
+// The image rows a bottom-up file of 4-byte rows gives when its pixels are
+// read from `offset`, bytes past the end of the file zero.
+std::vector<Bytes> RowsFrom(const Bytes& file, std::size_t offset, int height) {
+  std::vector<Bytes> rows;
+  for (int y = 0; y < height; ++y) {
+    Bytes row(4, 0);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t at = offset + static_cast<std::size_t>(height - 1 - y) * 4 + k;
+      if (at < file.size()) row[k] = file[at];
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::function<void(const TImageData&)> PixelsFrom(std::size_t offset, std::size_t entries) {
+  return [offset, entries](const TImageData& image) {
+    const Bytes file = BuildBmp(MaskedWithTable(std::nullopt));
+    ASSERT_EQ(file.size(), kMaskedFileSize);
+    ASSERT_EQ(testkit::U32At(file, 10), kMaskedTableEnd);
+    EXPECT_EQ(image.palette.size(), entries);
+    EXPECT_EQ(ImageRows(image), RowsFrom(file, offset, 2));
+  };
+}
+
+std::vector<LimitCase> LimitCases() {
+  const Bytes good = BuildBmp(Small());
+  const BmpLayout rgb = Image(3, 2, 24);
+  const auto same_rows = [rgb](const TImageData& image) {
+    EXPECT_EQ(ImageRows(image), FileRowsTopDown(rgb, 12));
+  };
+  const auto header = [rgb](std::uint32_t size) {
+    BmpLayout s = rgb;
+    s.header_size = size;
+    return BuildBmp(s);
+  };
+  const auto fields = [](std::uint32_t header_size) {
+    return BuildBmp(WithMasks(Image(3, 2, 16), 0xF800, 0x07E0, 0x001F, header_size));
+  };
+  const auto fields_565 = [](const TImageData& image) {
+    EXPECT_EQ(image.pixel_format, pf16bit);
+    EXPECT_EQ(image.masks[0].mask, 0xF800u);
+    EXPECT_EQ(image.masks[2].mask, 0x001Fu);
+  };
+  return {
+      {"ColorsUsed256Loads", BuildBmp(FullTable(256)), "",
+       [](const TImageData& image) {
+         ASSERT_EQ(image.palette.size(), 256u);
+         EXPECT_EQ(image.palette[255], 0xFF0040u);
+         EXPECT_EQ(PixelBgra(image, 0, 0), 0xFFFF0040u);
+         EXPECT_EQ(PixelBgra(image, 1, 0), 0xFF00FF40u);
+       }},
+      {"ColorsUsed257Refused", BuildBmp(FullTable(257)), "EInvalidGraphic"},
+      {"HeaderSize11Refused", Put32(good, 14, 11), "EInvalidGraphic"},
+      {"HeaderSize12Loads", BuildBmp(Core(24)), "",
+       [](const TImageData& image) {
+         EXPECT_EQ(image.header_size, 12u);
+         EXPECT_EQ(image.width, 3);
+         EXPECT_EQ(image.height, 2);
+       }},
+      {"HeaderSize13Refused", Put32(good, 14, 13), "EInvalidGraphic"},
+      {"HeaderSize39Refused", header(39), "EInvalidGraphic"},
+      {"HeaderSize40Loads", header(40), "", same_rows},
+      // Read whole, the first 40 bytes taken as the info header.
+      {"HeaderSize41Loads", header(41), "", same_rows},
+      {"BitFieldsHeader40Loads", fields(40), "", fields_565},
+      {"BitFieldsHeader41Refused", fields(41), "EInvalidGraphic"},
+      {"BitFieldsHeader51Refused", fields(51), "EInvalidGraphic"},
+      // The masks sit at 40–51 of the header, as in V4 and V5.
+      {"BitFieldsHeader52Loads", fields(52), "", fields_565},
+      // The pixel offset is honoured from the end of the header and its
+      // masks up to the file's last byte; a table running past it is cut.
+      {"OffsetOneBeforeTheMasksEndIgnored", BuildBmp(MaskedWithTable(kMaskedEnd - 1)), "",
+       PixelsFrom(kMaskedTableEnd, 2)},
+      {"OffsetAtTheMasksEndHonoured", BuildBmp(MaskedWithTable(kMaskedEnd)), "",
+       PixelsFrom(kMaskedEnd, 0)},
+      {"OffsetAtTheLastByteHonoured", BuildBmp(MaskedWithTable(kMaskedFileSize - 1)), "",
+       PixelsFrom(kMaskedFileSize - 1, 2)},
+      {"OffsetAtTheEndOfTheFileIgnored", BuildBmp(MaskedWithTable(kMaskedFileSize)), "",
+       PixelsFrom(kMaskedTableEnd, 2)},
+  };
+}
+
+class LimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitTest, AcceptsUpToTheLimitAndRefusesPastIt) {
+  const LimitCase& c = GetParam();
+  std::shared_ptr<TImageData> image;
+  try {
+    image = Read(c.file);
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.ClassName(), c.error_class) << e.Message();
+    EXPECT_EQ(e.Message(), kInvalid);
+    return;
+  }
+  ASSERT_EQ(c.error_class, "") << "loaded";
+  if (c.check) c.check(*image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, LimitTest, ::testing::ValuesIn(LimitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- rows, strides and depths ---------------------------------------------
 
@@ -508,47 +646,6 @@ TEST(BmpReader, HeaderFactsTravelWithTheImage) {
   EXPECT_EQ(image->y_pels_per_meter, -7);
   EXPECT_EQ(image->colors_used, 5u);
   EXPECT_EQ(image->colors_important, 4u);
-}
-
-// --- zero fourth bytes ----------------------------------------------------
-
-std::vector<std::uint8_t> FourthBytes(const TImageData& image) {
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 3; i < image.pixels.size(); i += 4) out.push_back(image.pixels.data()[i]);
-  return out;
-}
-
-TEST(BmpReader, AllZeroFourthBytesBecomeOpaqueOnlyWhenNoMaskUsesThem) {
-  struct Case {
-    const char* name;
-    BmpLayout layout;
-    std::vector<std::uint8_t> fourth;
-  };
-  auto rgb = [](std::uint32_t alpha_of_first) {
-    BmpLayout s;
-    s.width = 2;
-    s.height = 2;
-    s.pixels = PackRows(2, 2, 32, false, [&](int x, int y) {
-      return (x == 0 && y == 0 ? alpha_of_first << 24 : 0) | 0x00336699u;
-    });
-    return s;
-  };
-  BmpLayout short_file = rgb(0);
-  short_file.pixels.resize(6);  // one pixel and a half; the rest is missing
-  const std::vector<Case> cases = {
-      {"Uncompressed", rgb(0), {255, 255, 255, 255}},
-      {"ShortFile", short_file, {255, 255, 255, 255}},
-      {"AnyAlphaKept", rgb(9), {9, 0, 0, 0}},
-      {"BitFieldsFreeTopByte", WithMasks(rgb(0), 0xFF0000, 0xFF00, 0xFF), {255, 255, 255, 255}},
-      {"BitFieldsUsingTopByte", WithMasks(rgb(0), 0xFF000000u, 0xFF00, 0xFF), {0, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto image = Read(BuildBmp(c.layout));
-    EXPECT_EQ(FourthBytes(*image), c.fourth);
-  }
-  // Only the fourth byte changes.
-  EXPECT_EQ(Read(BuildBmp(rgb(0)))->Row(0)[0], 0x99);
 }
 
 // --- the pixel offset -----------------------------------------------------

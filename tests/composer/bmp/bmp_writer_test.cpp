@@ -26,6 +26,7 @@
 #include "composer/io/atomic_file.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/unprivileged.h"
 #include "testing/write_seam.h"
 
 namespace glyphstrip {
@@ -215,7 +216,6 @@ struct CreateFailure {
   const char* name;
   std::function<std::string(const fs::path& dir)> prepare;  // gives the name to save to
   int error_code;
-  bool needs_permissions;  // root passes every permission check
 };
 
 void PrintTo(const CreateFailure& c, std::ostream* os) {
@@ -225,19 +225,24 @@ void PrintTo(const CreateFailure& c, std::ostream* os) {
 class SaveCreateFailureTest : public BmpWriterTest,
                               public ::testing::WithParamInterface<CreateFailure> {};
 
+// Root passes every permission check, so the save runs as a user without
+// root's privileges who owns the scratch directory and what is in it.
 TEST_P(SaveCreateFailureTest, RefusesBeforeWritingAnything) {
   const CreateFailure& c = GetParam();
-  if (c.needs_permissions && ::geteuid() == 0) GTEST_SKIP() << "permission checks pass as root";
   const std::string name = c.prepare(dir_);
+  testkit::GiveToUnprivileged(dir_);
   const auto before = Entries();
   TBitmap strip;
   Fill(strip, 2, 2, [](int, int) { return Pixel{1, 2, 3, 4}; });
-  try {
-    strip.SaveToFile(name);
-    FAIL() << "no exception";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), FCreateErrorMessage(ExpandFileName(name), c.error_code));
-  }
+  const std::string outcome = testkit::RunUnprivileged([&]() -> std::string {
+    try {
+      strip.SaveToFile(name);
+      return "no exception";
+    } catch (const EFCreateError& e) {
+      return e.Message();
+    }
+  });
+  EXPECT_EQ(outcome, FCreateErrorMessage(ExpandFileName(name), c.error_code));
   fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(Entries(), before);
 }
@@ -249,12 +254,19 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::create_directory(d / "emotion_glyph.bmp");
                                       return (d / "emotion_glyph.bmp").string();
                                     },
-                                    EISDIR, false},
+                                    EISDIR},
                       CreateFailure{"missing_directory",
                                     [](const fs::path& d) {
                                       return (d / "gone" / "emotion_glyph.bmp").string();
                                     },
-                                    ENOENT, false},
+                                    ENOENT},
+                      // As a plain create of the name would answer.
+                      CreateFailure{"name_ending_in_a_slash_after_a_file",
+                                    [](const fs::path& d) {
+                                      testkit::WriteFile((d / "emotion_glyph.bmp").string(), {1});
+                                      return (d / "emotion_glyph.bmp").string() + "/";
+                                    },
+                                    EISDIR},
                       CreateFailure{"read_only_file",
                                     [](const fs::path& d) {
                                       const auto p = d / "emotion_glyph.bmp";
@@ -262,14 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::permissions(p, fs::perms::owner_read);
                                       return p.string();
                                     },
-                                    EACCES, true},
+                                    EACCES},
                       CreateFailure{"read_only_directory",
                                     [](const fs::path& d) {
                                       fs::permissions(
                                           d, fs::perms::owner_read | fs::perms::owner_exec);
                                       return (d / "emotion_glyph.bmp").string();
                                     },
-                                    EACCES, true}),
+                                    EACCES}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One chunk goes out in order; many chunks go out from two threads at their

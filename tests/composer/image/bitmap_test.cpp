@@ -11,11 +11,13 @@
 #include "composer/base/errors.h"
 #include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
+#include "testing/pixel_probe.h"
 
 namespace glyphstrip {
 namespace {
 
-using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
+using Pixel = testkit::TPixel;
+using testkit::StoredPixel;
 
 std::shared_ptr<TImageData> OnePixel32(Pixel p, bool from_rle = false) {
   auto image = TImageData::CreateDevice(1, 1);
@@ -23,12 +25,6 @@ std::shared_ptr<TImageData> OnePixel32(Pixel p, bool from_rle = false) {
   image->decoded_from_rle = from_rle;
   std::memcpy(image->Row(0), p.data(), 4);
   return image;
-}
-
-Pixel PixelAt(const TBitmap& b, int x, int y) {
-  Pixel p;
-  std::memcpy(p.data(), b.ScanLine(y) + x * 4, 4);
-  return p;
 }
 
 TEST(BitmapTest, StartsEmptyWithDefaults) {
@@ -63,9 +59,9 @@ TEST_P(AlphaArithmeticTest, PremultipliesAndRestores) {
   TBitmap b;
   b.SetImage(OnePixel32(c.stored));
   b.SetAlphaFormat(afDefined);
-  EXPECT_EQ(PixelAt(b, 0, 0), c.premultiplied);
+  EXPECT_EQ(StoredPixel(b, 0, 0), c.premultiplied);
   b.SetAlphaFormat(afIgnored);
-  EXPECT_EQ(PixelAt(b, 0, 0), c.restored);
+  EXPECT_EQ(StoredPixel(b, 0, 0), c.restored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +85,7 @@ TEST(BitmapTest, UnpremultiplySaturatesColourAboveAlpha) {
       OnePixel32({200, 100, 50, 100}));  // as a byte-wise premultiplied bit-field source leaves it
   b.SetAlphaFormat(afIgnored);
   // 200·255/100 = 510 would wrap to 254 in 8 bits; 50·255/100 = 127.5 goes up.
-  EXPECT_EQ(PixelAt(b, 0, 0), (Pixel{255, 255, 128, 100}));
+  EXPECT_EQ(StoredPixel(b, 0, 0), (Pixel{255, 255, 128, 100}));
 }
 
 enum class Effect { kNone, kPremultiply, kUnpremultiply };
@@ -133,7 +129,7 @@ TEST_P(AlphaTransitionTest, ChangesPixelsOnlyAcrossIgnored) {
   b.SetImage(OnePixel32(kStored));
   b.SetAlphaFormat(to);
   EXPECT_EQ(b.AlphaFormat(), to);
-  EXPECT_EQ(PixelAt(b, 0, 0), expected);
+  EXPECT_EQ(StoredPixel(b, 0, 0), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +148,7 @@ TEST(BitmapTest, AlphaChangeLeavesImagesWithoutAlphaBytes) {
   TBitmap rle;
   rle.SetImage(OnePixel32({200, 100, 50, 128}, /*from_rle=*/true));
   rle.SetAlphaFormat(afDefined);
-  EXPECT_EQ(PixelAt(rle, 0, 0), (Pixel{200, 100, 50, 128}));
+  EXPECT_EQ(StoredPixel(rle, 0, 0), (Pixel{200, 100, 50, 128}));
 
   TBitmap rgb;
   auto image = TImageData::Create(2, 1, 24);
@@ -173,7 +169,7 @@ TEST(BitmapTest, SetSizeMakesWhiteDisplayImageAndKeepsAlphaMode) {
   EXPECT_EQ(b.Image().bits_per_pixel, 32);
   EXPECT_EQ(b.AlphaFormat(), afDefined);
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(b, x, y), (Pixel{255, 255, 255, 255}));
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(StoredPixel(b, x, y), (Pixel{255, 255, 255, 255}));
   }
 }
 
@@ -201,15 +197,15 @@ TEST(BitmapTest, AssignSharesUntilOneSideWrites) {
 
   b.ScanLine(0)[0] = 1;
   EXPECT_NE(b.SharedImage(), a.SharedImage());
-  EXPECT_EQ(PixelAt(a, 0, 0), (Pixel{100, 50, 25, 128}));
-  EXPECT_EQ(PixelAt(b, 0, 0), (Pixel{1, 50, 25, 128}));
+  EXPECT_EQ(StoredPixel(a, 0, 0), (Pixel{100, 50, 25, 128}));
+  EXPECT_EQ(StoredPixel(b, 0, 0), (Pixel{1, 50, 25, 128}));
 
   // Un-premultiplying one of two sharers leaves the other's colour.
   TBitmap c;
   c.Assign(a);
   c.SetAlphaFormat(afIgnored);
-  EXPECT_EQ(PixelAt(a, 0, 0), (Pixel{100, 50, 25, 128}));
-  EXPECT_EQ(PixelAt(c, 0, 0), (Pixel{199, 100, 50, 128}));
+  EXPECT_EQ(StoredPixel(a, 0, 0), (Pixel{100, 50, 25, 128}));
+  EXPECT_EQ(StoredPixel(c, 0, 0), (Pixel{199, 100, 50, 128}));
 }
 
 // The transparent colour comes from column 0 of the bottom row, as $00BBGGRR.
@@ -273,7 +269,7 @@ TEST(BitmapLoadTest, PremultipliesOnLoadOnlyWhenDefined) {
     b.LoadFromMemory(file);
     EXPECT_EQ(b.PixelFormat(), pf32bit);
     EXPECT_EQ(b.AlphaFormat(), row.mode);
-    EXPECT_EQ(PixelAt(b, 0, 0), row.expected) << "mode " << int(row.mode);
+    EXPECT_EQ(StoredPixel(b, 0, 0), row.expected) << "mode " << int(row.mode);
   }
 }
 
@@ -288,7 +284,7 @@ TEST(BitmapLoadTest, PremultipliesBitFieldImageByItsStoredBytes) {
   b.SetAlphaFormat(afDefined);
   b.LoadFromMemory(testkit::BuildBmp(s));
   EXPECT_EQ(b.PixelFormat(), pfCustom);
-  EXPECT_EQ(PixelAt(b, 0, 0), (Pixel{100, 50, 25, 128}));
+  EXPECT_EQ(StoredPixel(b, 0, 0), (Pixel{100, 50, 25, 128}));
 }
 
 TEST(BitmapLoadTest, FailureKeepsPreviousImage) {

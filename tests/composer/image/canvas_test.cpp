@@ -11,19 +11,15 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/image/tbitmap.h"
+#include "testing/pixel_probe.h"
 
 namespace glyphstrip {
 namespace {
 
-using Pixel = std::array<std::uint8_t, 4>;  // B, G, R, fourth byte
+using Pixel = testkit::TPixel;
+using testkit::StoredPixel;
 
 constexpr Pixel kWhite{255, 255, 255, 255};
-
-Pixel PixelAt(const TBitmap& b, int x, int y) {
-  Pixel p;
-  std::memcpy(p.data(), b.ScanLine(y) + x * 4, 4);
-  return p;
-}
 
 // A 32-bit source whose pixel (x, y) is {x, y, 7, 100}: each copied pixel
 // says where it was sampled.
@@ -66,7 +62,7 @@ TEST_P(ScaleTest, SamplesPixelCentres) {
       const Pixel expected = inside ? Pixel{static_cast<std::uint8_t>(c.xs[x - 1]),
                                             static_cast<std::uint8_t>(c.ys[y - 1]), 7, 100}
                                     : kWhite;
-      EXPECT_EQ(PixelAt(dest, x, y), expected) << "at " << x << "," << y;
+      EXPECT_EQ(StoredPixel(dest, x, y), expected) << "at " << x << "," << y;
     }
   }
 }
@@ -88,8 +84,8 @@ TEST(CanvasTest, SourceRectangleOffsetsTheSampling) {
   TBitmap dest;
   dest.SetSize(2, 1);
   dest.Canvas().CopyRect(Rect(0, 0, 2, 1), source.Canvas(), Rect(2, 1, 6, 3));
-  EXPECT_EQ(PixelAt(dest, 0, 0), (Pixel{3, 2, 7, 100}));
-  EXPECT_EQ(PixelAt(dest, 1, 0), (Pixel{5, 2, 7, 100}));
+  EXPECT_EQ(StoredPixel(dest, 0, 0), (Pixel{3, 2, 7, 100}));
+  EXPECT_EQ(StoredPixel(dest, 1, 0), (Pixel{5, 2, 7, 100}));
 }
 
 TEST(CanvasTest, ClipsToTheDestinationKeepingTheScale) {
@@ -99,9 +95,9 @@ TEST(CanvasTest, ClipsToTheDestinationKeepingTheScale) {
   dest.SetSize(3, 1);
   // Half the rectangle lies left of the image: columns 2 and 3 of it land on 0 and 1.
   dest.Canvas().CopyRect(Rect(-2, 0, 2, 1), source.Canvas(), Rect(0, 0, 4, 1));
-  EXPECT_EQ(PixelAt(dest, 0, 0), (Pixel{2, 0, 7, 100}));
-  EXPECT_EQ(PixelAt(dest, 1, 0), (Pixel{3, 0, 7, 100}));
-  EXPECT_EQ(PixelAt(dest, 2, 0), kWhite);
+  EXPECT_EQ(StoredPixel(dest, 0, 0), (Pixel{2, 0, 7, 100}));
+  EXPECT_EQ(StoredPixel(dest, 1, 0), (Pixel{3, 0, 7, 100}));
+  EXPECT_EQ(StoredPixel(dest, 2, 0), kWhite);
 }
 
 TEST(CanvasTest, ZeroSizeRectanglesCopyNothing) {
@@ -116,7 +112,7 @@ TEST(CanvasTest, ZeroSizeRectanglesCopyNothing) {
     dest.Canvas().CopyRect(d, from->Canvas(), s);
   }
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 2; ++x) EXPECT_EQ(PixelAt(dest, x, y), kWhite);
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(StoredPixel(dest, x, y), kWhite);
   }
   TBitmap nothing;
   nothing.Canvas().CopyRect(Rect(0, 0, 4, 4), source.Canvas(), Rect(0, 0, 2, 2));
@@ -153,7 +149,7 @@ TEST_P(ConversionTest, ConvertsIntoDisplayPixels) {
   TBitmap dest;
   dest.SetSize(1, 1);
   dest.Canvas().CopyRect(Rect(0, 0, 1, 1), source.Canvas(), Rect(0, 0, 1, 1));
-  EXPECT_EQ(PixelAt(dest, 0, 0), c.expected);
+  EXPECT_EQ(StoredPixel(dest, 0, 0), c.expected);
 }
 
 constexpr std::array<std::uint32_t, 3> k888{0x00FF0000, 0x0000FF00, 0x000000FF};
@@ -193,14 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {2, 3, 4, 255}},
         // Ten-bit channels; red reaches into bits 24–29, so the pixel is opaque.
+        // Blue 1000 widens to 249 (its low byte is 232, its high eight bits
+        // 250), green 512 to 128 (low byte 0), red 3 to 1 (high bits 0).
         ConversionCase{"ten_bit_fields",
                        32,
                        {0x3FF00000, 0x000FFC00, 0x000003FF},
                        {},
-                       {0xFF, 0x03, 0x00, 0x00},
+                       {0xE8, 0x03, 0x38, 0x00},
                        false,
-                       {255, 0, 0, 255}},
-        // One channel of all 32 bits: 2^31 of 2^32 − 1 widens to 128.
+                       {249, 128, 1, 255}},
+        // One channel of all 32 bits: 2^31 of 2^32 − 1 widens to 128, and
+        // 0xFF000000 to 254 (its high byte is 255, its low byte 0).
         ConversionCase{"thirty_two_bit_channel",
                        32,
                        {0xFFFFFFFF, 0, 0},
@@ -208,6 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {0x00, 0x00, 0x00, 0x80},
                        false,
                        {0, 0, 128, 255}},
+        ConversionCase{"thirty_two_bit_channel_near_the_top",
+                       32,
+                       {0xFFFFFFFF, 0, 0},
+                       {},
+                       {0x00, 0x00, 0x00, 0xFF},
+                       false,
+                       {0, 0, 254, 255}},
         ConversionCase{"decoded_rle_is_opaque", 32, k888, {}, {1, 2, 3, 0}, true, {1, 2, 3, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -238,8 +244,8 @@ TEST(CanvasTest, DestinationDetachesFromItsSharers) {
   TBitmap copy;
   copy.Assign(dest);
   dest.Canvas().CopyRect(Rect(0, 0, 1, 1), source.Canvas(), Rect(0, 0, 1, 1));
-  EXPECT_EQ(PixelAt(dest, 0, 0), (Pixel{0, 0, 7, 100}));
-  EXPECT_EQ(PixelAt(copy, 0, 0), kWhite);
+  EXPECT_EQ(StoredPixel(dest, 0, 0), (Pixel{0, 0, 7, 100}));
+  EXPECT_EQ(StoredPixel(copy, 0, 0), kWhite);
 }
 
 TEST(CanvasTest, CopyWithinOneImageReadsTheOriginalPixels) {
@@ -250,7 +256,7 @@ TEST(CanvasTest, CopyWithinOneImageReadsTheOriginalPixels) {
   // Shifting right by one: a copy that wrote as it read would smear column 0.
   b.Canvas().CopyRect(Rect(1, 0, 4, 1), b.Canvas(), Rect(0, 0, 3, 1));
   for (int x = 0; x < 4; ++x) {
-    EXPECT_EQ(PixelAt(b, x, 0)[0], x == 0 ? 0 : x - 1) << "column " << x;
+    EXPECT_EQ(StoredPixel(b, x, 0)[0], x == 0 ? 0 : x - 1) << "column " << x;
   }
 }
 

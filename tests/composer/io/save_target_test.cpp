@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,6 +31,7 @@
 #include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
+#include "testing/write_seam.h"
 
 namespace glyphstrip {
 namespace {
@@ -190,6 +194,66 @@ TEST_P(SavePathTest, WritesWhereAPlainCreateWould) {
   EXPECT_EQ(Tree(scratch_.Path()), c.tree);
 }
 
+// Whether `s` is a sequence of whole UTF-8 characters.
+bool WholeUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Seen through the write seam while the save writes: every byte goes to one
+// temporary file, hidden and beside the file it will replace, its name
+// within NAME_MAX and of whole characters; the file it replaces is still as
+// it was.
+TEST_P(SavePathTest, WritesAHiddenTemporaryFileBesideTheTarget) {
+  const TPathCase& c = GetParam();
+  const fs::path cwd = fs::current_path();
+  const std::string name = c.prepare(scratch_.Path());
+  const fs::path written = scratch_ / c.written;
+  const std::optional<Bytes> before =
+      fs::exists(written) ? std::optional(testkit::ReadFile(written.string())) : std::nullopt;
+  std::vector<fs::path> temporaries;
+  std::optional<Bytes> during;
+  bool target_seen = false;
+  {
+    const testkit::TWriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) {
+      const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+      if (std::find(temporaries.begin(), temporaries.end(), path) == temporaries.end()) {
+        temporaries.push_back(path);
+      }
+      if (!target_seen) {
+        target_seen = true;
+        if (fs::exists(written)) during = testkit::ReadFile(written.string());
+      }
+      return SystemWrite(fd, data, size, offset);
+    });
+    Strip().SaveToFile(name);
+  }
+  fs::current_path(cwd);
+  ASSERT_EQ(temporaries.size(), 1u);
+  const fs::path& temporary = temporaries.front();
+  const std::string base = temporary.filename().string();
+  EXPECT_EQ(temporary.parent_path(), written.parent_path());
+  EXPECT_EQ(base.front(), '.') << base;
+  EXPECT_NE(base, written.filename().string());
+  EXPECT_LE(base.size(), std::size_t{NAME_MAX}) << base;
+  EXPECT_TRUE(WholeUtf8(base)) << base;
+  EXPECT_EQ(during, before);
+  EXPECT_EQ(testkit::ReadFile(written.string()), Streamed(Strip()));
+  EXPECT_EQ(Tree(scratch_.Path()), c.tree);
+}
+
 std::string Repeat(const std::string& unit, std::size_t times) {
   std::string s;
   for (std::size_t i = 0; i < times; ++i) s += unit;
@@ -299,10 +363,13 @@ TEST_F(FifoTargetTest, WithoutReaderFailsAtOnce) {
   EXPECT_TRUE(fs::is_fifo(fifo_));
 }
 
-TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
-  const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+// What a reader of the FIFO gets from saving `strip` into it, and the
+// failure the save raised, if any.
+std::pair<Bytes, std::string> SavedThroughFifo(const TBitmap& strip, const fs::path& fifo) {
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(reader, 0);
   Bytes got;
+  std::atomic<bool> saved{false};
   // The reader drains the pipe beside the save, which writes it blocking.
   std::thread drain([&] {
     ::fcntl(reader, F_SETFL, 0);
@@ -312,7 +379,7 @@ TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
       const ssize_t n = ::read(reader, buffer, sizeof buffer);
       if (n > 0) {
         got.insert(got.end(), buffer, buffer + n);
-      } else if (n == 0 && !got.empty()) {
+      } else if (n == 0 && (!got.empty() || saved)) {
         break;
       } else if (n < 0 && errno != EINTR) {
         break;
@@ -321,11 +388,41 @@ TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
       }
     }
   });
-  Strip().SaveToFile(fifo_.string());
+  std::string failure;
+  try {
+    strip.SaveToFile(fifo.string());
+  } catch (const Exception& e) {
+    failure = std::string(e.ClassName()) + ": " + e.Message();
+  }
+  saved = true;
   drain.join();
   ::close(reader);
-  EXPECT_EQ(got, Streamed(Strip()));
-  EXPECT_TRUE(fs::is_fifo(fifo_));
+  return {got, failure};
+}
+
+// A strip of more than one chunk, un-premultiplied on the way out: where the
+// target is a file, its chunks go out from two threads at their places.
+const TBitmap& LargeStrip() {
+  static const TBitmap& strip = *[] {
+    auto* b = new TBitmap;
+    b->SetSize(400, 300);
+    for (int y = 0; y < b->Height(); ++y) {
+      std::uint8_t* row = b->ScanLine(y);
+      for (int i = 0; i < b->Width() * 4; ++i) row[i] = static_cast<std::uint8_t>(i * 5 + y);
+    }
+    b->SetAlphaFormat(afDefined);
+    return b;
+  }();
+  return strip;
+}
+
+TEST_F(FifoTargetTest, ReaderGetsTheWholeFile) {
+  for (const TBitmap* strip : {&Strip(), &LargeStrip()}) {
+    const auto [got, failure] = SavedThroughFifo(*strip, fifo_);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(got, Streamed(*strip)) << strip->Width() << " x " << strip->Height();
+    EXPECT_TRUE(fs::is_fifo(fifo_));
+  }
 }
 
 }  // namespace
