@@ -14,11 +14,13 @@
 # Sources: up and clicked S × S, disabled 1.5 S, down 0.5 S, drawn by the
 # project's own BMP builder (glyphstrip-bench-sources). The PNG rows take the
 # alpha32 images as RGBA PNG files and write the strip as PNG and as BMP,
-# against a floor that only decodes and encodes with libspng
+# against a floor that only decodes and encodes with libpng
 # (glyphstrip-png-floor) and against ImageMagick and Pillow.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 runs=11
 peer_runs=5
 sizes="64 1024 4096"
@@ -45,9 +47,8 @@ build=$(realpath -m "$build")
 work=$(realpath -m "$work")
 
 # The bench preset's Release build, of the command line and the timing tools only.
-(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
-cmake --build "$build" -j 8 --target glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
-  glyphstrip-bench-timer glyphstrip-png-floor >/dev/null
+bench_build "$build" glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
+  glyphstrip-bench-timer glyphstrip-png-floor
 
 cli="$build/cli/glyphstrip-cli"
 floor="$build/bench/glyphstrip-floor"
@@ -55,19 +56,9 @@ make_sources="$build/bench/glyphstrip-bench-sources"
 timer="$build/bench/glyphstrip-bench-timer"
 names="EMOTION_1_UP.bmp EMOTION_2_DISABLE.bmp EMOTION_3_CLICK.bmp EMOTION_4_DOWN.bmp"
 
-pin=()
-if [[ -n $cpus ]]; then pin=(taskset -c "$cpus"); fi
+bench_pin "$cpus"
 
-# The real ImageMagick binary, not a wrapper that might stand in front of it.
-convert=""
-for candidate in magick convert-im6.q16 convert-im6 convert; do
-  for dir in /usr/bin /usr/local/bin; do
-    if [[ -x $dir/$candidate ]] && ! head -c 200 "$dir/$candidate" | grep -q '^#!'; then
-      convert="$dir/$candidate"
-      break 2
-    fi
-  done
-done
+convert=$(imagemagick_binary)
 
 mkdir -p "$work"
 # The stock policy refuses images wider than 16 000 pixels and spills
@@ -177,7 +168,7 @@ if [[ -n $png_sizes ]]; then
   if "$python" -c "import PIL" 2>/dev/null; then pillow=$python; fi
   png_names="EMOTION_1_UP.png EMOTION_2_DISABLE.png EMOTION_3_CLICK.png EMOTION_4_DOWN.png"
   echo
-  echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libspng decode, level-6" \
+  echo "PNG sources (RGBA): glyphstrip-cli compose against the PNG floor (libpng decode, level-6" \
     "encode on one thread), ImageMagick and Pillow; median ms of $runs runs (peers: $peer_runs)"
   echo
   echo "(pillow bytes: Pillow's default save of the cli strip's own pixels; rule MiB: the memory" \

@@ -29,6 +29,7 @@
 
 #include "bench/bench_support.h"
 #include "testing/bmp_builder.h"
+#include "testing/exec_args.h"
 
 extern char** environ;
 
@@ -212,9 +213,7 @@ struct TRun {
 TRun RunCli(const std::vector<std::string>& args, const std::string& out_file) {
   std::vector<std::string> strings = {GLYPHSTRIP_CLI_PATH};
   strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = testkit::ExecPointers(strings);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),

@@ -1,12 +1,12 @@
-// The least a PNG composer can cost with the strip writer's library and
-// level: decode the four PNG sources with libspng, copy each into its cell
-// as it is (no scaling, no alpha arithmetic), and encode the strip with
-// libspng at zlib level 6 (Pillow's settings: filtered strategy, memLevel 9,
-// the filters none, sub, up and Paeth) on one thread; or, for an OUT not
-// ending in .png, write the strip's 32-bit BMP bytes.
+// The least a PNG composer can cost with the product's libraries and level:
+// decode the four PNG sources with libpng, copy each into its cell as it is
+// (no scaling, no alpha arithmetic), and encode the strip with libpng over
+// zlib at level 6 (Pillow's settings: filtered strategy, memLevel 9, the
+// filters none, sub, up and Paeth) on one thread; or, for an OUT not ending
+// in .png, write the strip's 32-bit BMP bytes.
 //
 //   glyphstrip-png-floor OUT FILE...
-#include <spng.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -23,23 +23,78 @@ struct TImage {
   std::vector<std::uint8_t> rgba;
 };
 
+// Only plain data lives in libpng's frames, which it leaves by longjmp.
+bool ReadHeader(png_structp png, png_infop info, int& passes) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool ReadPixels(png_structp png, std::uint8_t* rgba, png_uint_32 width, png_uint_32 height,
+                int passes) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, rgba + std::size_t{y} * width * 4, nullptr);
+    }
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
 bool Decode(const char* name, TImage& image) {
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) return false;
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_file(ctx, f);
-  spng_ihdr ihdr{};
-  std::size_t size = 0;
-  bool ok =
-      spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  int passes = 1;
+  bool ok = info != nullptr;
   if (ok) {
-    image.width = ihdr.width;
-    image.height = ihdr.height;
-    image.rgba.resize(size);
-    ok = spng_decode_image(ctx, image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) == 0;
+    png_init_io(png, f);
+    ok = ReadHeader(png, info, passes);
   }
-  spng_ctx_free(ctx);
+  if (ok) {
+    image.width = png_get_image_width(png, info);
+    image.height = png_get_image_height(png, info);
+    image.rgba.resize(std::size_t{image.width} * image.height * 4);
+    ok = ReadPixels(png, image.rgba.data(), image.width, image.height, passes);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
+  return ok;
+}
+
+bool Write(png_structp png, png_infop info, std::FILE* f, const TImage& strip) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, f);
+  png_set_compression_level(png, 6);
+  png_set_compression_strategy(png, Z_FILTERED);
+  png_set_compression_mem_level(png, 9);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                 PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_PAETH);
+  png_set_IHDR(png, info, strip.width, strip.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  const std::size_t row_bytes = std::size_t{strip.width} * 4;
+  for (std::uint32_t y = 0; y < strip.height; ++y) {
+    png_write_row(png, strip.rgba.data() + y * row_bytes);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+bool Encode(std::FILE* f, const TImage& strip) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  const bool ok = info != nullptr && Write(png, info, f, strip);
+  png_destroy_write_struct(&png, &info);
   return ok;
 }
 
@@ -77,23 +132,7 @@ int main(int argc, char** argv) {
   if (f == nullptr) return 1;
   bool ok = true;
   if (out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0) {
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_png_file(ctx, f);
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 6);
-    spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_FILTERED);
-    spng_set_option(ctx, SPNG_IMG_MEM_LEVEL, 9);
-    spng_set_option(ctx, SPNG_FILTER_CHOICE,
-                    SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP |
-                        SPNG_FILTER_CHOICE_PAETH);
-    spng_ihdr ihdr{};
-    ihdr.width = strip.width;
-    ihdr.height = strip.height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    spng_set_ihdr(ctx, &ihdr);
-    ok = spng_encode_image(ctx, strip.rgba.data(), strip.rgba.size(), SPNG_FMT_PNG,
-                           SPNG_ENCODE_FINALIZE) == 0;
-    spng_ctx_free(ctx);
+    ok = Encode(f, strip);
   } else {
     const std::uint32_t image_bytes = strip.width * strip.height * 4;
     std::uint8_t header[54] = {'B', 'M'};

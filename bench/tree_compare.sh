@@ -18,6 +18,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench_lib.sh
+source "$root/bench/bench_lib.sh"
 runs=11
 peer_runs=3
 count=1000
@@ -43,29 +45,17 @@ done
 build=$(realpath -m "$build")
 work=$(realpath -m "$work")
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DGLYPHSTRIP_BUILD_UI=OFF -DGLYPHSTRIP_BUILD_TESTS=OFF -DGLYPHSTRIP_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target glyphstrip-cli glyphstrip-tree-floor glyphstrip-bench-tree \
-  glyphstrip-bench-timer >/dev/null
+# The bench preset's Release build, of the command line and the timing tools only.
+bench_build "$build" glyphstrip-cli glyphstrip-tree-floor glyphstrip-bench-tree glyphstrip-bench-timer
 
 cli="$build/cli/glyphstrip-cli"
 floor="$build/bench/glyphstrip-tree-floor"
 make_tree="$build/bench/glyphstrip-bench-tree"
 timer="$build/bench/glyphstrip-bench-timer"
 
-pin=()
-if [[ -n $cpus ]]; then pin=(taskset -c "$cpus"); fi
+bench_pin "$cpus"
 
-# The real ImageMagick binary, not a wrapper that might stand in front of it.
-convert=""
-for candidate in magick convert-im6.q16 convert-im6 convert; do
-  for dir in /usr/bin /usr/local/bin; do
-    if [[ -x $dir/$candidate ]] && ! head -c 200 "$dir/$candidate" | grep -q '^#!'; then
-      convert="$dir/$candidate"
-      break 2
-    fi
-  done
-done
+convert=$(imagemagick_binary)
 
 tree="$work/$kind-$s-$count"
 if [[ ! -e $tree/.made || $make_tree -nt $tree/.made ]]; then

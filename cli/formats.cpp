@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
+#include <new>
 #include <ostream>
 #include <system_error>
 
 #include "composer/base/errors.h"
+#include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
+#include "composer/io/source_file.h"
 #include "composer/png/png_writer.h"
 
 namespace glyphstrip::cli {
@@ -37,13 +41,14 @@ TImageFormat FormatForOutputName(std::string_view file_name) {
   return is_png ? TImageFormat::kPng : TImageFormat::kBmp;
 }
 
-TImageFormat SourceFormat(const std::string& file_name) {
-  return IsPngFile(file_name) ? TImageFormat::kPng : TImageFormat::kBmp;
+TImageFormat SourceFormat(std::span<const std::uint8_t> head) {
+  return IsPngSignature(head) ? TImageFormat::kPng : TImageFormat::kBmp;
 }
 
-TSourceFacts LoadSource(const std::string& file_name, TBitmap& bitmap) {
+TSourceFacts LoadSource(const TOpenedSource& source, const std::string& file_name,
+                        TBitmap& bitmap) {
   TSourceFacts facts;
-  facts.format = SourceFormat(file_name);
+  facts.format = SourceFormat(source.Head());
   if (facts.format == TImageFormat::kBmp) {
     bitmap.LoadFromFile(file_name);
     return facts;
@@ -54,10 +59,18 @@ TSourceFacts LoadSource(const std::string& file_name, TBitmap& bitmap) {
   return facts;
 }
 
-void ComposeStrip(const TStringList& sources, TBitmap& strip) {
+TSourceFacts LoadSource(const std::string& file_name, TBitmap& bitmap) {
+  const TOpenedSource source(file_name);
+  return LoadSource(source, file_name, bitmap);
+}
+
+void ComposeStrip(const TStringList& sources, TBitmap& strip) try {
+  // Each source is opened once, here, and its reader reads that open file.
+  std::deque<TOpenedSource> opened;
   bool all_bmp = true;
-  for (int i = 0; i < sources.Count() && all_bmp; ++i) {
-    all_bmp = SourceFormat(sources[i]) == TImageFormat::kBmp;
+  for (int i = 0; i < sources.Count(); ++i) {
+    opened.emplace_back(sources[i]);
+    all_bmp = all_bmp && SourceFormat(opened.back().Head()) == TImageFormat::kBmp;
   }
   if (all_bmp) {
     ComposeGlyphStrip(sources, strip);
@@ -65,14 +78,16 @@ void ComposeStrip(const TStringList& sources, TBitmap& strip) {
   }
   ComposeGlyphStrip(
       sources.Count(),
-      [&sources](int i, TBitmap& work) {
+      [&sources, &opened](int i, TBitmap& work) {
         // A failed load ends the composition and its work bitmap, so the
         // previous source need not outlive it: letting it go first holds one
         // decoded source at a time, never two.
         work.SetImage(nullptr);
-        LoadSource(sources[i], work);
+        LoadSource(opened[static_cast<std::size_t>(i)], sources[i], work);
       },
       strip);
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
 }
 
 void SaveStrip(const TBitmap& strip, const std::string& file_name, TImageFormat format) {

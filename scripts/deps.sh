@@ -15,7 +15,7 @@ run_packages=(
   qt6-base-dev-tools
   libgl-dev
   libcli11-dev
-  libspng-dev
+  libpng-dev
   zlib1g-dev
   fonts-ipafont-gothic
 )

@@ -17,8 +17,8 @@
 #include "composer/base/string_table.h"
 #include "composer/fast/unpremultiply_row.h"
 #include "composer/fast/work_split.h"
+#include "composer/image/display_layout.h"
 #include "composer/image/pixel_ops.h"
-#include "composer/image/stretch_copy.h"
 #include "composer/io/atomic_file.h"
 
 namespace glyphstrip {
@@ -76,26 +76,12 @@ std::array<std::uint8_t, kHeaderBytes> Headers(std::uint32_t width, std::uint32_
   return h;
 }
 
-// Pixels already laid out as the file holds them: 32-bit B, G, R, fourth byte.
-bool InFileLayout(const TImageData& image) {
-  return image.bits_per_pixel == 32 && image.HasAlphaBytes() &&
-         image.masks[0].mask == 0x00FF0000u && image.masks[1].mask == 0x0000FF00u &&
-         image.masks[2].mask == 0x000000FFu;
-}
-
 void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOutput& sink) {
   if (image.Empty()) return;
 
-  // The strip is always in the display format; anything else is drawn into
-  // one first so that the file is still the 32-bit layout.
-  std::shared_ptr<TImageData> converted;
-  const TImageData* source = &image;
-  if (!InFileLayout(image)) {
-    converted = TImageData::CreateDevice(image.width, image.height);
-    StretchCopy(*converted, Rect(0, 0, image.width, image.height), image,
-                Rect(0, 0, image.width, image.height));
-    source = converted.get();
-  }
+  // The strip is always in the display format, which is the file's 32-bit
+  // layout; anything else is drawn into one first.
+  const TDisplayLayoutImage source(image);
   const bool unpremultiply = alpha_format == afDefined && image.HasAlphaBytes();
 
   const std::size_t row_bytes = static_cast<std::size_t>(source->width) * 4;

@@ -12,20 +12,21 @@
 namespace glyphstrip {
 namespace {
 
-[[noreturn]] void OpenFailed(const std::string& file_name, int error_code) {
-  throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
-}
+// The sources opened ahead on this thread, the latest first.
+thread_local TOpenedSource* opened_sources = nullptr;
 
-}  // namespace
-
-TSourceFile::TSourceFile(const std::string& file_name) {
+// Opens `file_name` as a source: the descriptor, or −1 with `error_code`.
+int OpenSource(const std::string& file_name, std::uint64_t& size, int& error_code) {
   // O_NONBLOCK keeps a FIFO from blocking the open until a writer appears; it
   // is refused below as a non-regular file, and regular files ignore the flag.
-  fd_ = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd_ < 0) OpenFailed(file_name, errno);
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error_code = errno;
+    return -1;
+  }
   struct stat st {};
-  int error_code = 0;
-  if (::fstat(fd_, &st) != 0) {
+  error_code = 0;
+  if (::fstat(fd, &st) != 0) {
     error_code = errno;
   } else if (S_ISDIR(st.st_mode)) {
     error_code = EISDIR;
@@ -34,14 +35,56 @@ TSourceFile::TSourceFile(const std::string& file_name) {
     error_code = EINVAL;
   }
   if (error_code != 0) {
-    ::close(fd_);
-    OpenFailed(file_name, error_code);
+    ::close(fd);
+    return -1;
   }
-  size_ = static_cast<std::uint64_t>(st.st_size);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+TSourceFile::TSourceFile(const std::string& file_name) {
+  for (const TOpenedSource* s = opened_sources; s != nullptr; s = s->next_) {
+    if (s->fd_ < 0 || s->name_ != file_name) continue;
+    fd_ = ::fcntl(s->fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd_ >= 0) {
+      size_ = s->size_;
+      return;
+    }
+    break;
+  }
+  int error_code = 0;
+  fd_ = OpenSource(file_name, size_, error_code);
+  if (fd_ < 0) throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
 }
 
 TSourceFile::~TSourceFile() {
   ::close(fd_);
+}
+
+TOpenedSource::TOpenedSource(const std::string& file_name) : name_(file_name) {
+  int error_code = 0;
+  fd_ = OpenSource(file_name, size_, error_code);
+  while (fd_ >= 0 && head_size_ < head_.size()) {
+    const ssize_t n = ::pread(fd_, head_.data() + head_size_, head_.size() - head_size_,
+                              static_cast<off_t>(head_size_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    head_size_ += static_cast<std::size_t>(n);
+  }
+  next_ = opened_sources;
+  opened_sources = this;
+}
+
+TOpenedSource::~TOpenedSource() {
+  for (TOpenedSource** link = &opened_sources; *link != nullptr; link = &(*link)->next_) {
+    if (*link == this) {
+      *link = next_;
+      break;
+    }
+  }
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace glyphstrip

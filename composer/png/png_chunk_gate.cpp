@@ -26,6 +26,29 @@ bool IsCritical(const std::uint8_t* type) {
   return (type[0] & 0x20) == 0;
 }
 
+bool IsType(const std::uint8_t* type, const char (&name)[5]) {
+  return std::memcmp(type, name, 4) == 0;
+}
+
+// The chunks the decoder sees.
+bool PassesOn(const std::uint8_t* type) {
+  return IsCritical(type) || IsType(type, "tRNS");
+}
+
+bool IsKnownCritical(const std::uint8_t* type) {
+  return IsType(type, "IHDR") || IsType(type, "PLTE") || IsType(type, "IDAT") ||
+         IsType(type, "IEND");
+}
+
+// The critical chunks whose length alone can be wrong, which the decoder
+// would otherwise ignore for some colour types: a palette of 1 to 256
+// entries, an empty IEND.
+bool HoldsItsLength(const std::uint8_t* type, std::uint32_t length) {
+  if (IsType(type, "PLTE")) return length % 3 == 0 && length >= 3 && length <= 768;
+  if (IsType(type, "IEND")) return length == 0;
+  return true;
+}
+
 }  // namespace
 
 TPngChunkGate::TPngChunkGate(TReadFunction read) : read_(std::move(read)), buffer_(kBufferBytes) {}
@@ -72,6 +95,25 @@ bool TPngChunkGate::Drop(std::uint32_t length, const std::uint8_t* type) noexcep
   return true;
 }
 
+bool TPngChunkGate::Admits(const std::uint8_t* type, std::uint32_t length) noexcept {
+  if (length > kMaxChunkLength || !std::all_of(type, type + 4, IsLetter)) return false;
+  if (first_chunk_ != IsType(type, "IHDR")) return false;
+  first_chunk_ = false;
+  if (!PassesOn(type)) return true;
+  // libpng skips an unknown critical chunk after the image data.
+  if (IsCritical(type) && !IsKnownCritical(type)) return false;
+  if (!HoldsItsLength(type, length)) return false;
+  // The image data is one run of IDAT chunks: libpng would only warn of a
+  // later one.
+  if (IsType(type, "IDAT")) {
+    if (idat_ended_) return false;
+    idat_seen_ = true;
+  } else if (idat_seen_) {
+    idat_ended_ = true;
+  }
+  return true;
+}
+
 bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
   if (fault_ != TFault::kNone) return false;
   while (size > 0) {
@@ -97,14 +139,9 @@ bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
     if (!Fill(header_.data(), header_.size())) return false;
     const std::uint32_t length = BigEndian32(header_.data());
     const std::uint8_t* type = header_.data() + 4;
-    if (length > kMaxChunkLength || !std::all_of(type, type + 4, IsLetter)) {
-      return Fail(TFault::kBadChunk);
-    }
-    // The first chunk always goes through, so that the decoder sees a file
-    // that does not begin with IHDR for what it is.
-    if (first_chunk_ || IsCritical(type) || std::memcmp(type, "tRNS", 4) == 0) {
-      first_chunk_ = false;
-      ended_ = std::memcmp(type, "IEND", 4) == 0;
+    if (!Admits(type, length)) return Fail(TFault::kBadChunk);
+    if (PassesOn(type)) {
+      ended_ = IsType(type, "IEND");
       header_pos_ = 0;
       header_len_ = header_.size();
       chunk_left_ = std::uint64_t{length} + 4;

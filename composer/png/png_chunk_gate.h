@@ -1,8 +1,11 @@
 // What the PNG decoder is given to read: the signature and the chunks that
-// make the pixels — IHDR, PLTE, tRNS, IDAT, IEND, and any other critical
-// chunk, which the decoder refuses as unknown. Every other chunk is checked
-// against its CRC as it streams past and dropped, never held or inflated, so
-// text, colour profiles and the like cost no memory whatever their size.
+// make the pixels — IHDR, PLTE, tRNS, IDAT and IEND. Every other chunk is
+// checked against its CRC as it streams past and dropped, never held or
+// inflated, so text, colour profiles and the like cost no memory whatever
+// their size. A file that does not begin with IHDR, an unknown critical
+// chunk, image data in more than one run, a palette of no whole number of 1
+// to 256 entries and an IEND with data are refused here, since the decoder
+// lets some of them pass.
 #pragma once
 
 #include <array>
@@ -19,7 +22,7 @@ class TPngChunkGate {
     kNone,
     kEnded,       // the file ends before what is asked for
     kReadFailed,  // the system failed to read
-    kBadChunk,    // a chunk length or type no PNG may hold
+    kBadChunk,    // a chunk length, type or place no PNG may hold
     kBadCrc,      // a dropped chunk whose CRC does not match
   };
 
@@ -38,6 +41,8 @@ class TPngChunkGate {
   bool Refill() noexcept;
   bool Fill(std::uint8_t* into, std::size_t size) noexcept;
   bool Drop(std::uint32_t length, const std::uint8_t* type) noexcept;
+  // Whether a chunk of this type and length may come next.
+  bool Admits(const std::uint8_t* type, std::uint32_t length) noexcept;
   bool Fail(TFault fault) noexcept;
 
   TReadFunction read_;
@@ -51,7 +56,9 @@ class TPngChunkGate {
   std::size_t header_pos_ = 0;
   std::size_t header_len_ = 0;
   bool first_chunk_ = true;
-  bool ended_ = false;  // IEND has been passed on
+  bool idat_seen_ = false;
+  bool idat_ended_ = false;  // a chunk the decoder sees has followed IDAT
+  bool ended_ = false;       // IEND has been passed on
   TFault fault_ = TFault::kNone;
 };
 

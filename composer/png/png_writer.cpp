@@ -11,7 +11,7 @@
 
 #include "composer/base/out_of_memory.h"
 #include "composer/fast/unpremultiply_row.h"
-#include "composer/image/stretch_copy.h"
+#include "composer/image/display_layout.h"
 #include "composer/io/atomic_file.h"
 #include "composer/png/png_deflate.h"
 
@@ -67,12 +67,6 @@ class TIdatWriter {
 };
 
 // Pixels already as the strip holds them: 32-bit B, G, R, fourth byte.
-bool InDisplayLayout(const TImageData& image) {
-  return image.bits_per_pixel == 32 && image.HasAlphaBytes() &&
-         image.masks[0].mask == 0x00FF0000u && image.masks[1].mask == 0x0000FF00u &&
-         image.masks[2].mask == 0x000000FFu;
-}
-
 void BgraToRgba(std::uint8_t* row, std::size_t pixels) {
   for (std::size_t x = 0; x < pixels; ++x, row += 4) std::swap(row[0], row[2]);
 }
@@ -83,14 +77,7 @@ void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink
   if (image.Empty()) return;
   // Anything but the strip's own format is drawn into it first, as the BMP
   // save does, so the file always holds 8-bit RGBA.
-  std::shared_ptr<TImageData> converted;
-  const TImageData* source = &image;
-  if (!InDisplayLayout(image)) {
-    converted = TImageData::CreateDevice(image.width, image.height);
-    StretchCopy(*converted, Rect(0, 0, image.width, image.height), image,
-                Rect(0, 0, image.width, image.height));
-    source = converted.get();
-  }
+  const TDisplayLayoutImage source(image);
   const bool unpremultiply = alpha_format == afDefined && image.HasAlphaBytes();
   const auto width = static_cast<std::size_t>(source->width);
 
@@ -105,7 +92,7 @@ void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink
   TIdatWriter idat(sink);
   DeflatePngRows(
       source->height, width * 4,
-      [source, unpremultiply, width](std::int32_t y, std::uint8_t* out) {
+      [&source, unpremultiply, width](std::int32_t y, std::uint8_t* out) {
         if (unpremultiply) {
           UnpremultiplyRow(source->Row(y), out, width);
         } else {

@@ -153,39 +153,5 @@ TEST_F(PngCliTest, InfoReportsABrokenPng) {
                           std::string(SInvalidBitmap) + "\"}\n");
 }
 
-// The dynamic loader's record of one run (LD_DEBUG=files) says whether it
-// loaded libspng.
-TEST_F(PngCliTest, LibspngIsLoadedOnlyWhenAPngIsRead) {
-  WriteMixedSources();
-  Write("a.bmp", Bmp24(3, 2, [](int x, int y) { return 0x102030u * (x + y + 1); }));
-  struct Row {
-    const char* name;
-    std::vector<std::string> args;
-    bool loads;
-  };
-  const std::vector<Row> rows = {
-      {"BMP sources, BMP strip", {"compose", "-o", "s.bmp", "a.bmp", "a.bmp"}, false},
-      {"BMP sources, PNG strip", {"compose", "-o", "s.png", "a.bmp", "a.bmp"}, false},
-      {"info on a BMP file", {"info", "a.bmp"}, false},
-      {"a PNG source", Compose({"-o", "s.bmp"}), true},
-      {"info on a PNG file", {"info", "up.png"}, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const TScratchDir log;
-    const TCliResult result =
-        RunCli(dir_.Path(), row.args,
-               {.environment = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log / "ld").string()}});
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    std::string record;
-    for (const auto& entry : std::filesystem::directory_iterator(log.Path())) {
-      const Bytes bytes = ReadFile(entry.path().string());
-      record.append(bytes.begin(), bytes.end());
-    }
-    ASSERT_NE(record, "");
-    EXPECT_EQ(record.find("libspng.so.0") != std::string::npos, row.loads);
-  }
-}
-
 }  // namespace
 }  // namespace glyphstrip::testkit

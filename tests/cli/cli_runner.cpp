@@ -15,6 +15,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "testing/exec_args.h"
+
 extern char** environ;
 
 namespace glyphstrip::testkit {
@@ -53,13 +55,6 @@ std::vector<std::string> CliEnvironment(const std::vector<std::string>& extra) {
 
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 class TFileActions {
  public:
   TFileActions() { Check(posix_spawn_file_actions_init(&actions_), "file actions"); }
@@ -78,8 +73,8 @@ pid_t Spawn(const std::filesystem::path& cwd, const std::vector<std::string>& ar
   std::vector<std::string> argv_strings = {GLYPHSTRIP_CLI_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = CliEnvironment(environment);
-  std::vector<char*> argv = Pointers(argv_strings);
-  std::vector<char*> envp = Pointers(env_strings);
+  std::vector<char*> argv = ExecPointers(argv_strings);
+  std::vector<char*> envp = ExecPointers(env_strings);
   pid_t pid = 0;
   Check(posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp.data()), "posix_spawn");
   return pid;

@@ -26,6 +26,7 @@
 #include "composer/base/string_table.h"
 #include "composer/base/string_table_en.h"
 #include "testing/bmp_builder.h"
+#include "testing/exec_args.h"
 #include "testing/scratch_dir.h"
 #include "tests/cli/cli_runner.h"
 
@@ -53,9 +54,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 pid_t SpawnCli(const fs::path& cwd, const std::vector<std::string>& args, int out, int err) {
   std::vector<std::string> strings = {GLYPHSTRIP_CLI_PATH};
   strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ExecPointers(strings);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -73,9 +72,7 @@ pid_t SpawnCli(const fs::path& cwd, const std::vector<std::string>& args, int ou
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   std::vector<std::string> environment = CliEnvironment(kEnglish);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = ExecPointers(environment);
   const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

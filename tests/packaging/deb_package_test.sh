@@ -53,9 +53,9 @@ if grep -e '_test$' -e '\.a$' -e '\.h$' "$work/files"; then fail "build files pa
 [[ $(dpkg-deb -f "$deb" Package) == glyphstrip ]] || fail "Package field"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libspng0; do
-  [[ $depends == *$p* ]] || fail "Depends lacks $p: $depends"
-done
+[[ $depends == *libc6* ]] || fail "Depends lacks libc6: $depends"
+# glyphstrip-cli carries its PNG decoder.
+[[ $depends != *png* ]] || fail "Depends names a PNG library: $depends"
 if [[ $window == ON ]]; then
   for p in libqt6widgets6 fonts-ipafont-gothic; do
     [[ $depends == *$p* ]] || fail "Depends lacks $p: $depends"
@@ -70,7 +70,7 @@ mkdir "$work/set"
 cp "$source"/examples/EMOTION_*.bmp "$work/set/"
 (cd "$work/set" && "$cli" compose -q -o packaged.bmp && "$build/cli/glyphstrip-cli" compose -q)
 cmp "$work/set/packaged.bmp" "$work/set/emotion_glyph.bmp" || fail "the packaged program's strip differs"
-# PNG both ways, through the libspng the package depends on.
+# PNG both ways, with nothing but the package's files.
 (cd "$work/set" && "$cli" compose -q -o packaged.png && "$cli" compose -q -o again.bmp packaged.png)
 [[ $("$cli" info --json "$work/set/packaged.png") == *'"format":"png"'* ]] ||
   fail "the packaged program does not read its PNG strip"

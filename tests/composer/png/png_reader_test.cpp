@@ -72,6 +72,14 @@ PngLayout WithColourKey(PngLayout png) {
   return png;
 }
 
+// The same key with a bit above the depth's range set: its low bits name
+// the first pixel's colour, the key itself no colour the pixels can hold.
+PngLayout KeyOutOfRange(PngLayout png) {
+  png = WithColourKey(std::move(png));
+  (*png.trns)[0] |= 0x01;
+  return png;
+}
+
 PngLayout WithTrns(PngLayout png, Bytes trns) {
   png.trns = std::move(trns);
   return png;
@@ -206,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"grey2_trns", WithColourKey(Image(13, 5, 2, 0)), true},
         TDecodeCase{"grey8_trns", WithColourKey(Image(13, 5, 8, 0)), true},
         TDecodeCase{"grey16_trns", WithColourKey(Image(13, 5, 16, 0)), true},
+        TDecodeCase{"grey2_trns_key_out_of_range", KeyOutOfRange(Image(13, 5, 2, 0)), true},
+        TDecodeCase{"rgb8_trns_key_out_of_range", KeyOutOfRange(Image(7, 6, 8, 2)), true},
         TDecodeCase{"rgb8", Image(7, 6, 8, 2), false},
         TDecodeCase{"rgb16", Image(7, 6, 16, 2), false},
         TDecodeCase{"rgb8_trns", WithColourKey(Image(7, 6, 8, 2)), true},
@@ -297,6 +307,17 @@ const PngChunk kIend = {"IEND", {}};
 // Offsets in Valid(): IHDR's data at 16, its CRC at 29, IDAT's header at 33.
 constexpr std::size_t kIdatData = 41;
 
+// A valid image whose zlib stream is cut in two IDAT chunks with a PLTE
+// between them.
+Bytes IdatInTwoRuns() {
+  const Bytes z = Idat(Image(6, 4, 8, 6)).data;
+  return From({Ihdr(6, 4, 8, 6),
+               {"IDAT", Bytes(z.begin(), z.begin() + 20)},
+               {"PLTE", Bytes(6, 1)},
+               {"IDAT", Bytes(z.begin() + 20, z.end())},
+               kIend});
+}
+
 struct TErrorCase {
   const char* name;
   Bytes file;
@@ -347,10 +368,38 @@ INSTANTIATE_TEST_SUITE_P(
             "bad_crc_in_dropped_chunk",
             From({Ihdr(6, 4, 8, 6), {"tEXt", {'k', 0, 'v'}, 1234}, Idat(Image(6, 4, 8, 6)), kIend}),
             "EInvalidGraphic"},
+        // tRNS reaches the decoder, which must not take an ancillary
+        // chunk's bad CRC as a reason to drop it quietly.
+        TErrorCase{"bad_crc_in_trns",
+                   From({Ihdr(6, 4, 8, 2),
+                         {"tRNS", {0, 1, 0, 2, 0, 3}, 1234},
+                         Idat(Image(6, 4, 8, 2)),
+                         kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{"bad_crc_in_iend",
+                   From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"IEND", {}, 1234}}),
+                   "EInvalidGraphic"},
         TErrorCase{
             "first_chunk_not_ihdr",
             From({{"tEXt", {'k', 0, 'v'}}, Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), kIend}),
             "EInvalidGraphic"},
+        TErrorCase{"private_chunk_before_ihdr",
+                   From({{"prVt", {1, 2}}, Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{"iend_with_data",
+                   From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"IEND", {0}}}),
+                   "EInvalidGraphic"},
+        TErrorCase{
+            "palette_of_no_whole_entries_in_rgb",
+            From({Ihdr(6, 4, 8, 2), {"PLTE", Bytes(100, 7)}, Idat(Image(6, 4, 8, 2)), kIend}),
+            "EInvalidGraphic"},
+        TErrorCase{"empty_palette",
+                   From({Ihdr(6, 4, 8, 3), {"PLTE", {}}, Idat(Image(6, 4, 8, 3)), kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{"unknown_critical_chunk_after_idat",
+                   From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"CRIT", {1}}, kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{"idat_in_two_runs", IdatInTwoRuns(), "EInvalidGraphic"},
         TErrorCase{"bit_depth_3", From({Ihdr(6, 4, 3, 0), kIend}), "EInvalidGraphic"},
         TErrorCase{"rgb_depth_4", From({Ihdr(6, 4, 4, 2), kIend}), "EInvalidGraphic"},
         TErrorCase{"colour_type_5", From({Ihdr(6, 4, 8, 5), kIend}), "EInvalidGraphic"},

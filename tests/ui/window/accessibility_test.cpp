@@ -5,25 +5,15 @@
 #include <QAccessible>
 #include <QTest>
 
+#include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
-#include "ui/main_window.h"
-#include "ui/vcl/application.h"
 
 namespace glyphstrip {
 namespace {
 
 class AccessibilityTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    form_ = NewForm(Form1);
-    PrepareMainWindow(*form_);
-    form_->show();
-  }
-  void TearDown() override {
-    form_.reset();
-    Form1 = nullptr;
-  }
-  std::unique_ptr<TForm1, TFormDeleter> form_;
+  testkit::TShownMainForm form_;
 };
 
 TEST_F(AccessibilityTest, EveryControlHasANameAndItsRole) {

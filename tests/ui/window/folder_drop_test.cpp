@@ -8,13 +8,12 @@
 #include <QMimeData>
 #include <QUrl>
 #include <filesystem>
+#include <optional>
 
 #include "composer/compose.h"
 #include "testing/bmp_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
-#include "ui/main_window.h"
-#include "ui/vcl/application.h"
 
 namespace glyphstrip {
 namespace {
@@ -41,13 +40,7 @@ class FolderDropTest : public ::testing::Test {
     WriteSources(directory_.Path() / "a" / "inner");
     WriteSources(directory_.Path() / "b");
     fs::create_directory(directory_.Path() / "empty");
-    form_ = NewForm(Form1);
-    PrepareMainWindow(*form_);
-    form_->show();
-  }
-  void TearDown() override {
-    form_.reset();
-    Form1 = nullptr;
+    form_ = shown_.emplace().get();
   }
 
   std::string Path(const std::string& relative) const {
@@ -63,7 +56,7 @@ class FolderDropTest : public ::testing::Test {
   // A drag entering over `target`, then dropped there, with these URLs.
   TOutcome Drop(const QList<QUrl>& urls, QWidget* target = nullptr,
                 Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
-    if (target == nullptr) target = form_.get();
+    if (target == nullptr) target = form_;
     QMimeData data;
     data.setUrls(urls);
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
@@ -81,7 +74,8 @@ class FolderDropTest : public ::testing::Test {
 
   testkit::TScratchDirectory directory_;
   fs::path start_;
-  std::unique_ptr<TForm1, TFormDeleter> form_;
+  std::optional<testkit::TShownMainForm> shown_;
+  TForm1* form_ = nullptr;
 };
 
 TEST_F(FolderDropTest, AFolderOrFilesOfOneFolderAreEnteredAndPressed) {

@@ -7,7 +7,19 @@
 
 #include <cstdlib>
 
+#include "ui/main_window.h"
+
 namespace glyphstrip::testkit {
+
+TShownMainForm::TShownMainForm() : form_(NewForm(Form1)) {
+  PrepareMainWindow(*form_);
+  form_->show();
+}
+
+TShownMainForm::~TShownMainForm() {
+  form_.reset();
+  Form1 = nullptr;
+}
 
 TBoxCloser::TBoxCloser(std::function<void(const TShownBox&)> on_box) : on_box_(std::move(on_box)) {
   timer_.setInterval(5);

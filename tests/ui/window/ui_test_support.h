@@ -1,17 +1,35 @@
-// Helpers for the window tests: closing message boxes as they appear, and a
-// scratch current directory.
+// Helpers for the window tests: the main form as the program shows it,
+// closing message boxes as they appear, and a scratch current directory.
 #pragma once
 
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/scratch_dir.h"
+#include "ui/Unit1.h"
+#include "ui/vcl/forms.h"
 
 namespace glyphstrip::testkit {
+
+// The main form made into Form1, prepared as the program prepares it and
+// shown; destroyed, and Form1 cleared, with this.
+class TShownMainForm {
+ public:
+  TShownMainForm();
+  ~TShownMainForm();
+  TShownMainForm(const TShownMainForm&) = delete;
+  TShownMainForm& operator=(const TShownMainForm&) = delete;
+  TForm1* get() const { return form_.get(); }
+  TForm1* operator->() const { return form_.get(); }
+
+ private:
+  std::unique_ptr<TForm1, TFormDeleter> form_;
+};
 
 struct TShownBox {
   QString title;
