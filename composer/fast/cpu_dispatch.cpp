@@ -4,7 +4,7 @@ namespace glyphstrip {
 
 bool Avx2Available() {
 #ifdef GLYPHSTRIP_AVX2_KERNELS
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool available = __builtin_cpu_supports("avx2");
   return available;
 #else
   return false;

@@ -1,7 +1,6 @@
 // The one rule for kernels that have an AVX2 form beside their portable one:
 // the AVX2 form is built where the compiler can target it and run where the
-// processor has it, chosen once per kernel. The AVX2 forms may use FMA as
-// well, and run only where the processor has both.
+// processor has it, chosen once per kernel.
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -10,7 +9,7 @@
 
 namespace glyphstrip {
 
-// Whether this processor runs AVX2 and FMA instructions (read once).
+// Whether this processor runs AVX2 instructions (read once).
 bool Avx2Available();
 
 // `avx2` where it was built (not null) and the processor runs it, else
