@@ -16,6 +16,7 @@
 #include "cli/usage.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/fast/memory_reuse.h"
 #include "composer/io/save_signals.h"
 
 namespace {
@@ -69,6 +70,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  glyphstrip::KeepFreedMemoryForReuse();
   // A reader that goes away is a failed write (EPIPE), reported as any
   // other, not the end of the program without a word.
   std::signal(SIGPIPE, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "composer/base/errors.h"
+#include "composer/fast/memory_reuse.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
@@ -29,6 +30,7 @@ int Print(const std::string& text) {
 
 int main(int argc, char* argv[]) {
   using namespace glyphstrip;
+  KeepFreedMemoryForReuse();
   // Help and the version need no display, so they are answered before Qt
   // looks for one.
   const TCommandLine early = ParseCommandLine({argv + 1, argv + argc});

@@ -35,10 +35,12 @@ using TBytes = std::span<const std::uint8_t>;
 
 // Where the bytes go: `append` takes pieces that follow one another in the
 // file; `write_at`, where the file can be written anywhere, puts bytes at
-// an offset and may be called from two threads at once.
+// an offset and may be called from two threads at once; `reserve`, where
+// there is one, is told the file's size before anything is written.
 struct TBmpOutput {
   std::function<void(std::span<const TBytes>)> append;
   std::function<void(std::uint64_t, TBytes)> write_at;
+  std::function<void(std::uint64_t)> reserve;
 };
 
 // Rows handed to one call at a time when the strip's own rows are written.
@@ -90,6 +92,8 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
   const auto headers =
       Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
               static_cast<std::uint32_t>(image_bytes));
+  const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
+  if (sink.reserve) sink.reserve(file_bytes);
   const std::int32_t height = source->height;
   const auto width = static_cast<std::uint64_t>(source->width);
   // Nothing to convert: the strip's own rows go to the file, bottom up,
@@ -115,7 +119,6 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
   // into it, so the strip's own pixels stay as the previews hold them; a
   // pixel cut by the chunk's start or end is converted whole, its other
   // bytes going to room kept on either side.
-  const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
   const auto chunks = static_cast<std::int64_t>((file_bytes + kChunkBytes - 1) / kChunkBytes);
   constexpr std::size_t kRoom = 4;
   const std::size_t capacity =
@@ -196,6 +199,7 @@ void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::
   sink.append = [&file](std::span<const TBytes> pieces) { file.Write(pieces); };
   if (file.Seekable()) {
     sink.write_at = [&file](std::uint64_t offset, TBytes bytes) { file.WriteAt(offset, bytes); };
+    sink.reserve = [&file](std::uint64_t bytes) { file.Reserve(bytes); };
   }
   StreamBmp(image, alpha_format, sink);
   file.Commit();

@@ -201,6 +201,16 @@ void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
   WriteAll(fd_, bytes, -1);
 }
 
+void TAtomicFile::Reserve(std::uint64_t bytes) {
+  if (!Seekable() || bytes == 0 ||
+      bytes > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return;
+  }
+  // fallocate(2), never posix_fallocate: where the file system cannot
+  // reserve, the C library's fallback writes zeros over the whole file.
+  (void)::fallocate(fd_, 0, 0, static_cast<off_t>(bytes));
+}
+
 void TAtomicFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - bytes.size()) {
     WriteFailed();

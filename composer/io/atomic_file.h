@@ -41,6 +41,13 @@ class TAtomicFile {
   // Whether WriteAt can be used: false when writing a FIFO or a terminal in
   // place.
   bool Seekable() const { return !temp_.empty(); }
+  // Sets `bytes`, the whole file's size, aside on the disk at once, so that
+  // the writes need not reserve room a block at a time (on ext4 that
+  // reservation is most of a write's cost beside the copy, and two threads
+  // writing contend for it). Only advice: where the system cannot, nothing
+  // happens, and the writes find out whether the room is there. Call it
+  // before writing, with the exact size the file will have.
+  void Reserve(std::uint64_t bytes);
   // `bytes` at `offset`, leaving the file position alone; two threads may
   // write different parts at once. EWriteError as Write.
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
