@@ -87,6 +87,13 @@ BmpLayout LiteralRle(bool four_bit, int width, int height) {
   return s;
 }
 
+// The file of layout `s` at `file`, and its bytes.
+Bytes WrittenBmp(const fs::path& file, const BmpLayout& s) {
+  const Bytes b = BuildBmp(s);
+  testkit::WriteFile(file.string(), b);
+  return b;
+}
+
 struct TBoundCase {
   const char* name;
   // Writes the file and gives its bytes when they are small enough to load
@@ -168,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.palette = {0x102030, 0x405060};
                      s.colors_used = 2;
                      s.pixels = {1, 0, 0, 0};
-                     const Bytes b = BuildBmp(s);
-                     testkit::WriteFile(file.string(), b);
-                     return b;
+                     return WrittenBmp(file, s);
                    },
                    [](TBitmap& b) {
                      EXPECT_EQ(DrawnPixel(b, 0, 0), (Pixel{0x60, 0x50, 0x40, 255}));
@@ -187,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.masks = std::array<std::uint32_t, 3>{0xF800, 0x07E0, 0x001F};
                      s.pixels = testkit::PackRows(
                          3, 2, 16, false, [](int x, int y) { return 0x1234u * (x + y + 1); });
-                     const Bytes b = BuildBmp(s);
-                     testkit::WriteFile(file.string(), b);
-                     return b;
+                     return WrittenBmp(file, s);
                    },
                    [](TBitmap& b) { EXPECT_EQ(b.PixelFormat(), pf16bit); }},
         // The table runs across the end of the reader's first 64 KiB.
@@ -202,9 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.bits_per_pixel = 8;
                      for (std::uint32_t i = 0; i < 256; ++i) s.palette.push_back(i * 0x010101u);
                      s.pixels = {200, 201, 202, 203, 254, 253, 252, 251};
-                     const Bytes b = BuildBmp(s);
-                     testkit::WriteFile(file.string(), b);
-                     return b;
+                     return WrittenBmp(file, s);
                    },
                    [](TBitmap& b) {
                      EXPECT_EQ(DrawnPixel(b, 0, 0), (Pixel{254, 254, 254, 255}));
