@@ -38,8 +38,10 @@ test_packages=(
   desktop-file-utils
   appstream
   time
-  # The Debian package test: dpkg-shlibdeps, and groff to check the man pages.
+  # The Debian package test: dpkg-shlibdeps and file for CPack, groff to
+  # check the man pages.
   dpkg-dev
+  file
   groff-base
 )
 

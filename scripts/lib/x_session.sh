@@ -52,6 +52,7 @@ wait_for() {
 # $1: a folder for its display number and log.
 start_xvfb() {
   local dir=$1
+  x_session_dir=$dir
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
   x_session_pids+=($!)
   wait_for 100 test -s "$dir/display" || fail "Xvfb did not start"
@@ -62,11 +63,13 @@ start_xvfb() {
 
 wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
-# Starts openbox on the X server and waits until it manages windows.
+# Starts openbox on the X server (after start_xvfb; its log goes beside
+# Xvfb's) and waits until it manages windows: up to 30 s, since its first
+# start on a fresh machine, beside a busy test run, once took more than 10.
 start_openbox() {
-  openbox >/dev/null 2>&1 &
+  openbox >"$x_session_dir/openbox.log" 2>&1 &
   x_session_pids+=($!)
-  wait_for 100 wm_runs || fail "openbox did not start"
+  wait_for 300 wm_runs || fail "openbox did not start: $(cat "$x_session_dir/openbox.log")"
 }
 
 # The first visible window titled exactly $1, waited for at most 20 s.
