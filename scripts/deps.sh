@@ -28,6 +28,7 @@ test_packages=(
   clang-14
   libclang-rt-14-dev
   clang-format
+  git
   xvfb
   xauth
   xdotool
