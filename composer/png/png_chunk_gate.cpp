@@ -99,19 +99,19 @@ bool TPngChunkGate::Admits(const std::uint8_t* type, std::uint32_t length) noexc
   if (length > kMaxChunkLength || !std::all_of(type, type + 4, IsLetter)) return false;
   if (first_chunk_ != IsType(type, "IHDR")) return false;
   first_chunk_ = false;
-  if (!PassesOn(type)) return true;
-  // libpng skips an unknown critical chunk after the image data.
-  if (IsCritical(type) && !IsKnownCritical(type)) return false;
-  if (!HoldsItsLength(type, length)) return false;
-  // The image data is one run of IDAT chunks: libpng would only warn of a
-  // later one.
+  // The image data is one run of IDAT chunks with nothing between them, not
+  // even a chunk dropped here: libpng would only warn of a later run, and
+  // never sees a dropped chunk.
   if (IsType(type, "IDAT")) {
     if (idat_ended_) return false;
     idat_seen_ = true;
   } else if (idat_seen_) {
     idat_ended_ = true;
   }
-  return true;
+  if (!PassesOn(type)) return true;
+  // libpng skips an unknown critical chunk after the image data.
+  if (IsCritical(type) && !IsKnownCritical(type)) return false;
+  return HoldsItsLength(type, length);
 }
 
 bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {

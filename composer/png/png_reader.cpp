@@ -32,8 +32,16 @@ bool ReadThroughGate(void* gate, std::uint8_t* into, std::size_t size) noexcept 
   return static_cast<TPngChunkGate*>(gate)->Read(into, size);
 }
 
-// The 1 GiB rule at the image's 32-bit size, whatever it is composed as.
+// libpng holds two of the file's rows beside the image while it decodes,
+// each up to 8 bytes a pixel (16-bit RGBA), however few rows the image has:
+// wider rows than this would take those two past 32 MiB, and a short image
+// past the memory a source may cost (its decoded bytes and 64 MiB).
+constexpr std::uint32_t kWidestRow = std::uint32_t{1} << 21;
+
+// The 1 GiB rule at the image's 32-bit size, whatever it is composed as,
+// and the decoder's rows within bounds.
 bool FitsImageRule(void*, std::uint32_t width, std::uint32_t height) noexcept {
+  if (width > kWidestRow) return false;
   try {
     (void)TImageData::Describe(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                                32);

@@ -309,11 +309,12 @@ constexpr std::size_t kIdatData = 41;
 
 // A valid image whose zlib stream is cut in two IDAT chunks with a PLTE
 // between them.
-Bytes IdatInTwoRuns() {
+// The image data cut in two IDATs with `between` between them.
+Bytes IdatInTwoRuns(PngChunk between) {
   const Bytes z = Idat(Image(6, 4, 8, 6)).data;
   return From({Ihdr(6, 4, 8, 6),
                {"IDAT", Bytes(z.begin(), z.begin() + 20)},
-               {"PLTE", Bytes(6, 1)},
+               std::move(between),
                {"IDAT", Bytes(z.begin() + 20, z.end())},
                kIend});
 }
@@ -399,7 +400,11 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"unknown_critical_chunk_after_idat",
                    From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"CRIT", {1}}, kIend}),
                    "EInvalidGraphic"},
-        TErrorCase{"idat_in_two_runs", IdatInTwoRuns(), "EInvalidGraphic"},
+        TErrorCase{"idat_in_two_runs", IdatInTwoRuns({"PLTE", Bytes(6, 1)}), "EInvalidGraphic"},
+        // The chunk between is dropped before the decoder sees it; the runs
+        // are still two.
+        TErrorCase{"idat_runs_split_by_a_text_chunk", IdatInTwoRuns({"tEXt", {'k', 0, 'v'}}),
+                   "EInvalidGraphic"},
         TErrorCase{"bit_depth_3", From({Ihdr(6, 4, 3, 0), kIend}), "EInvalidGraphic"},
         TErrorCase{"rgb_depth_4", From({Ihdr(6, 4, 4, 2), kIend}), "EInvalidGraphic"},
         TErrorCase{"colour_type_5", From({Ihdr(6, 4, 8, 5), kIend}), "EInvalidGraphic"},
@@ -426,8 +431,30 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"huge_declared_size", From({Ihdr(16384, 16385, 8, 6)}), "EOSError"},
         TErrorCase{"huge_rgb_at_its_32_bit_size", From({Ihdr(16384, 16385, 8, 2)}), "EOSError"},
         TErrorCase{"huge_size_before_a_bad_chunk", From({Ihdr(65535, 65535, 1, 0), {"CRIT", {}}}),
+                   "EOSError"},
+        // The decoder's two rows of a wider image would pass 32 MiB, however
+        // small the image; 2^21 pixels still load (PngWideRow below).
+        TErrorCase{"row_of_2_to_the_21_plus_1_pixels", From({Ihdr((1u << 21) + 1, 1, 8, 0)}),
                    "EOSError"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A single 16-bit RGBA row of the widest width, dark but for its last pixel.
+TEST(PngWideRow, RowOfTheWidestWidthLoads) {
+  PngLayout png;
+  png.width = std::uint32_t{1} << 21;
+  png.height = 1;
+  png.bit_depth = 16;
+  png.samples.assign(std::size_t{png.width} * 4, 0);
+  const std::size_t last = png.samples.size() - 4;
+  png.samples[last] = 0xABCD;      // red
+  png.samples[last + 3] = 0x80FF;  // alpha
+  const TPngImage image = ReadPng(testkit::BuildPng(png));
+  ASSERT_EQ(image.image->width, static_cast<std::int32_t>(png.width));
+  ASSERT_EQ(image.image->height, 1);
+  const std::uint8_t* pixel = image.image->Row(0) + (std::size_t{png.width} - 1) * 4;
+  EXPECT_EQ((std::array<int, 4>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+            (std::array<int, 4>{0, 0, 0xAB, 0x80}));
+}
 
 TEST(PngFile, ReadsAsInMemory) {
   const testkit::TScratchDir dir;
