@@ -30,6 +30,7 @@
 #include "bench/bench_support.h"
 #include "testing/bmp_builder.h"
 #include "testing/exec_args.h"
+#include "testing/png_builder.h"
 
 extern char** environ;
 
@@ -171,6 +172,19 @@ std::string FullRle8(const std::string& dir, int side) {
   return file;
 }
 
+// The widest PNG row the reader takes, at 8 bytes a pixel: the decoder's
+// two rows of it are 32 MiB beside an 8 MiB image.
+std::string WidestPngRow(const std::string& dir) {
+  const std::string file = dir + "/widest_row.png";
+  testkit::PngLayout png;
+  png.width = std::uint32_t{1} << 21;
+  png.height = 1;
+  png.bit_depth = 16;
+  png.samples.assign(std::size_t{png.width} * 4, 0);
+  WriteFile(file, testkit::BuildPng(png));
+  return file;
+}
+
 const std::vector<TWorstInput>& WorstInputs() {
   static const std::vector<TWorstInput> inputs = {
       {"info/header_of_4_GiB_in_a_5_GiB_file",
@@ -196,6 +210,12 @@ const std::vector<TWorstInput>& WorstInputs() {
          return Compose(d, {f, f, f, f});
        },
        kGiB, 256 * kMiB, 54 + kGiB},
+      {"compose/png_row_of_2097152_16_bit_rgba_pixels",
+       [](const std::string& d) {
+         const std::string small = ZeroAlpha32(d, 1);
+         return Compose(d, {small, WidestPngRow(d), small, small});
+       },
+       16, std::uint64_t{4} << 21, 54 + 16},
       {"info/32768_square_8_bit", [](const std::string& d) { return Info(Palette8(d, 32768)); }, 0,
        kGiB, 0},
       {"info/16384_square_rle8", [](const std::string& d) { return Info(FullRle8(d, 16384)); }, 0,
@@ -235,11 +255,61 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& out_file) {
   return run;
 }
 
+// The input's files, written by a child process, and the command's
+// arguments. A spawned program's peak resident set starts from this
+// process's own high-water mark, so the memory that writing an input takes
+// must never be this process's.
+std::optional<std::vector<std::string>> MakeInChild(const TWorstInput& input,
+                                                    const std::string& dir) {
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string words;
+    for (const std::string& arg : input.make(dir)) words += arg + '\0';
+    const char* p = words.data();
+    std::size_t left = words.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fds[1], p, left);
+      if (n <= 0) ::_exit(1);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string words;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    words.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  std::vector<std::string> args;
+  for (std::size_t start = 0, end; (end = words.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    args.push_back(words.substr(start, end - start));
+  }
+  return args;
+}
+
 void BM_PeakMemory(benchmark::State& state, const TWorstInput& input) {
   const std::string dir =
       TBenchFiles::Get().Output(std::string("memory-") + std::to_string(state.range(0)));
   fs::create_directories(dir);
-  const std::vector<std::string> args = input.make(dir);
+  const std::optional<std::vector<std::string>> made = MakeInChild(input, dir);
+  if (!made) {
+    state.SkipWithError("the input could not be written");
+    return;
+  }
+  const std::vector<std::string>& args = *made;
   const std::string out_file = dir + "/stdout";
   TRun first = RunCli(args, out_file);
   if (first.status != 0) {
