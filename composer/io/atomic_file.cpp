@@ -194,7 +194,10 @@ void TAtomicFile::CreateTemporary(const struct stat* existing) {
 
 TAtomicFile::~TAtomicFile() {
   if (fd_ >= 0) ::close(fd_);
+  // The file and its guard go together, as they came.
+  const TEndingSignalsHeld held;
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  temp_guard_.Disarm();
 }
 
 void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
@@ -268,12 +271,17 @@ void TAtomicFile::Commit() {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) WriteFailed();
   // Once renamed, the name is the target's: no signal may remove it then.
-  const TEndingSignalsHeld held;
-  if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-    CreateFailed(full_path_, errno);
+  int error = 0;
+  {
+    const TEndingSignalsHeld held;
+    if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+      error = errno;
+    } else {
+      committed_ = true;
+      temp_guard_.Disarm();
+    }
   }
-  committed_ = true;
-  temp_guard_.Disarm();
+  if (error != 0) CreateFailed(full_path_, error);
 }
 
 }  // namespace glyphstrip

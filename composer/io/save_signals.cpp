@@ -13,13 +13,27 @@ namespace {
 
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// One save at a time is the rule; a few slots leave room for tests and
-// tools that save from more than one thread.
-std::array<std::atomic<const char*>, 8> armed{};
+// The window saves one file at a time; glyphstrip-cli tree one a worker.
+std::array<std::atomic<const char*>, kMostArmedTemporaryFiles> armed{};
 static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Threads inside a TEndingSignalsHeld scope, and whether a handler is
+// ending the program. A signal held back on one thread is delivered to
+// another, so the handler waits for every scope to close before it reads
+// the slots: no file is then half made or half given up, and no path it
+// reads is freed under it. A scope that would open once it has begun waits
+// for the end instead.
+std::atomic<int> holders{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void RemoveAndEnd(int signal_number) {
   const int saved_errno = errno;
+  ending.store(true);
+  // The scopes are on other threads, which go on running: this thread's
+  // own are closed, since the signal is held back inside them.
+  while (holders.load() != 0) {
+  }
   for (const auto& slot : armed) {
     if (const char* path = slot.load()) ::unlink(path);
   }
@@ -55,9 +69,18 @@ TEndingSignalsHeld::TEndingSignalsHeld() {
   sigemptyset(&held);
   for (const int signal_number : kEndingSignals) sigaddset(&held, signal_number);
   ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  for (;;) {
+    holders.fetch_add(1);
+    if (!ending.load()) return;
+    holders.fetch_sub(1);
+    // Another thread is ending the program: this one waits for it, with
+    // the signals still held.
+    for (;;) ::pause();
+  }
 }
 
 TEndingSignalsHeld::~TEndingSignalsHeld() {
+  holders.fetch_sub(1);
   ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

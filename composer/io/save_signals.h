@@ -15,9 +15,11 @@ namespace glyphstrip {
 void RemoveTemporaryFilesOnSignals();
 
 // Holds SIGINT, SIGTERM and SIGHUP back on this thread for its scope, so that
-// creating a temporary file and arming its guard happen as one step: a
-// signal that comes meanwhile is handled once the scope ends, with the file
-// armed.
+// creating a temporary file and arming its guard, or removing or renaming it
+// and disarming the guard, happen as one step: a signal that comes meanwhile
+// is handled once the scope ends, on this thread or on another, whose
+// handler waits for every open scope to close. Nothing in a scope may wait
+// for another thread, nor allocate.
 class TEndingSignalsHeld {
  public:
   TEndingSignalsHeld();
@@ -29,9 +31,13 @@ class TEndingSignalsHeld {
   sigset_t previous_;
 };
 
+// How many temporary files may be armed at once.
+inline constexpr int kMostArmedTemporaryFiles = 256;
+
 // A temporary file the handler removes while it is armed. `path` must stay
-// valid and unchanged until Disarm or the end of the object; at most a few
-// files are armed at once, and any beyond them are not removed.
+// valid and unchanged until Disarm or the end of the object; arm and disarm
+// inside a TEndingSignalsHeld scope. Files beyond kMostArmedTemporaryFiles
+// armed at once are not removed.
 class TTemporaryFileGuard {
  public:
   TTemporaryFileGuard() = default;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +112,49 @@ INSTANTIATE_TEST_SUITE_P(
                       // nohup: the save goes on and completes.
                       TSignalCase{"ignored_hang_up", SIGHUP, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A signal sent to the program goes to a thread that does not hold it back,
+// which need not be the saving one: the window has Qt's threads beside it,
+// tree its workers. Here only the idle main thread can take it, while the
+// other saves over and over, so the signal lands at every point of a save.
+TEST(SaveSignalThreadsTest, NoTemporaryFileOutlivesASignalTakenByAnotherThread) {
+  const testkit::TScratchDir scratch;
+  const std::string target = (scratch / "emotion_glyph.bmp").string();
+  int leftovers = 0;
+  for (int run = 0; run < 100; ++run) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(SIGINT, SIG_DFL);
+      RemoveTemporaryFilesOnSignals();
+      std::thread saver([&target] {
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        ::pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+        const std::uint8_t bytes[64] = {};
+        for (int i = 0;; ++i) {
+          TAtomicFile file(target);
+          file.Write(bytes);
+          if (i % 2 == 0) file.Commit();
+        }
+      });
+      for (;;) ::pause();
+    }
+    ::usleep(static_cast<useconds_t>(2000 + 300 * (run % 10)));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    for (const std::string& name : Entries(scratch.Path())) {
+      if (name != "emotion_glyph.bmp") {
+        ++leftovers;
+        fs::remove(scratch / name);
+      }
+    }
+  }
+  EXPECT_EQ(leftovers, 0) << "runs that left a temporary file, of 100";
+}
 
 // A handler of the program's own stays in place.
 TEST(SaveSignalInstallTest, LeavesTheProgramsOwnHandlerAlone) {
