@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <system_error>
 
 #include "cli/composition.h"
 #include "cli/usage.h"
@@ -11,6 +14,20 @@
 #include "composer/compose.h"
 
 namespace glyphstrip::cli {
+namespace {
+
+// Whether writing `strip` writes `source`: by its name, or through a link at
+// the strip's name, which the save follows onto the file it leads to.
+bool SameFile(const std::string& source, const std::string& strip) {
+  if (ExpandFileName(source) == ExpandFileName(strip)) return true;
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(source, ec);
+  if (ec) return false;
+  const std::filesystem::path b = std::filesystem::weakly_canonical(strip, ec);
+  return !ec && a == b;
+}
+
+}  // namespace
 
 TComposeCommand::TComposeCommand(CLI::App& app)
     : command_(app.add_subcommand(
@@ -58,7 +75,7 @@ int TComposeCommand::Run(TLanguage language) const {
   if (watch_) {
     // Its own strip would then be a change to compose again, without end.
     for (const std::string& name : sources.names) {
-      if (ExpandFileName(name) == ExpandFileName(output_)) {
+      if (SameFile(name, output_)) {
         throw TUsageError("--watch: the strip " + output_ +
                           " is one of the sources; name another file with -o");
       }

@@ -63,6 +63,7 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
       {{"tree", "-j", "2x", "."},
        "--jobs: '2x' is not a number of workers (a whole number, 1 or more)",
        "tree"},
+      {{"tree", "-j", "257", "."}, "--jobs: '257' workers are too many (at most 256)", "tree"},
       {{"tree", "--format", "gif", "."},
        "--format: 'gif' is not a strip format (bmp or png)",
        "tree"},
@@ -79,6 +80,27 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
     EXPECT_EQ(result.err, "glyphstrip-cli: " + row.text + "\nTry '" + help +
                               " --help' for more information.\n");
   }
+}
+
+TEST(CliUsageTest, TheMostWorkersAreTaken) {
+  TScratchDir dir;
+  const TCliResult result = RunCli(dir.Path(), {"tree", "-j", "256", "."});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "0 composed, 0 failed\n");
+}
+
+// The save follows a link at the strip's name: watching, it would write the
+// source it watches, and compose again without end.
+TEST(CliUsageTest, WatchRefusesAStripThatLinksToASource) {
+  TScratchDir dir;
+  const Bytes source = Bmp24(4, 3, [](int x, int y) { return static_cast<std::uint32_t>(x + y); });
+  WriteFile((dir / "a.bmp").string(), source);
+  std::filesystem::create_symlink("a.bmp", dir / "out.bmp");
+  const TCliResult result = RunCli(dir.Path(), {"compose", "--watch", "-o", "out.bmp", "a.bmp"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("--watch: the strip out.bmp is one of the sources"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadFile((dir / "a.bmp").string()), source);
 }
 
 TEST(CliUsageTest, TheLocaleVariablesChooseTheLanguageInTheirOrder) {
