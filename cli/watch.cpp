@@ -68,21 +68,28 @@ class TStopSignals {
 
 // The folders that hold the sources, watched for the sources' names: a
 // file replaced by a rename or written anew shows there, where a watch on
-// the file itself would lose it.
+// the file itself would lose it. A source that is a symbolic link is
+// watched where the link leads as well, since its file is written there.
 class TSourceWatch {
  public:
-  explicit TSourceWatch(const std::vector<std::string>& paths) : fd_(Open()) {
-    constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-    for (const std::string& path : paths) {
-      const std::filesystem::path p(path);
-      const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
-      const int wd = ::inotify_add_watch(fd_.Get(), folder.c_str(), kChanges | IN_ONLYDIR);
-      if (wd < 0) throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), errno));
-      names_[wd].insert(p.filename().string());
+  explicit TSourceWatch(const std::vector<std::string>& paths) : fd_(Open()), paths_(paths) {
+    for (const std::string& path : paths_) {
+      if (const int error = Watch(path); error != 0) {
+        const std::filesystem::path p(path);
+        const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+        throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), error));
+      }
     }
   }
   int Fd() const { return fd_.Get(); }
+
+  // Takes the watches again: a folder removed or moved away loses its
+  // watch, and one made again in its place, or a link led elsewhere, is
+  // watched from now on. A folder still missing is what the composition
+  // has just reported.
+  void Renew() {
+    for (const std::string& path : paths_) (void)Watch(path);
+  }
 
   // Reads what is waiting; true when a source changed.
   bool SourceChanged() {
@@ -107,6 +114,28 @@ class TSourceWatch {
     return fd;
   }
 
+  // Watches the folder of `path` and, when the path leads through a link,
+  // the folder of the file it leads to; the error of the first, or 0.
+  int Watch(const std::string& path) {
+    const std::filesystem::path p(path);
+    const int error = WatchFolder(p.has_parent_path() ? p.parent_path() : ".", p.filename());
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
+    if (!ec && resolved.has_parent_path()) {
+      (void)WatchFolder(resolved.parent_path(), resolved.filename());
+    }
+    return error;
+  }
+
+  int WatchFolder(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    const int wd = ::inotify_add_watch(fd_.Get(), folder.c_str(), kChanges | IN_ONLYDIR);
+    if (wd < 0) return errno;
+    names_[wd].insert(name.string());
+    return 0;
+  }
+
   bool Concerns(const inotify_event& event) const {
     // Lost events, or the folder itself gone or moved: compose to find out.
     if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) return true;
@@ -116,6 +145,7 @@ class TSourceWatch {
   }
 
   TFd fd_;
+  std::vector<std::string> paths_;
   std::map<int, std::set<std::string>> names_;
 };
 
@@ -168,6 +198,7 @@ int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessa
     std::cerr.flush();
     if (outcome.saved) std::cout << "composed " << target.file << '\n';
     if (!std::cout.flush()) throw EWriteError(std::string(SWriteError));
+    watch.Renew();
   } while (WaitForChange(stop, watch) == TWake::kChange);
   return 0;
 }

@@ -113,6 +113,42 @@ TEST_F(WatchCliTest, NamedSourcesInOtherFoldersAreWatchedThere) {
   EXPECT_EQ(watch.Wait(), 0);
 }
 
+// A source that is a link is written where the link leads.
+TEST_F(WatchCliTest, ASourceThatIsALinkIsWatchedWhereItLeads) {
+  fs::create_directories(dir_ / "assets");
+  fs::create_directories(dir_ / "set");
+  WriteFile((dir_ / "assets/a.bmp").string(), Solid(0x010101));
+  fs::create_symlink("../assets/a.bmp", dir_ / "set/a.bmp");
+  TCliProcess watch(dir_.Path(), {"compose", "-w", "-o", "s.bmp", "set/a.bmp"});
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  WriteFile((dir_ / "assets/a.bmp").string(), Solid(0x020202));
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(dir_ / "s.bmp", 0), 0x020202u);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+}
+
+// A tool that replaces a whole folder of art: the folder made anew is
+// watched as the old one was.
+TEST_F(WatchCliTest, AFolderMovedAwayAndMadeAnewIsWatchedAgain) {
+  fs::create_directories(dir_ / "art");
+  WriteFile((dir_ / "art/a.bmp").string(), Solid(0x010101));
+  TCliProcess watch(dir_.Path(), {"compose", "-w", "-o", "s.bmp", "art/a.bmp"});
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  watch.Stop();
+  fs::rename(dir_ / "art", dir_ / "old");
+  fs::create_directories(dir_ / "art");
+  WriteFile((dir_ / "art/a.bmp").string(), Solid(0x020202));
+  watch.Continue();
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(dir_ / "s.bmp", 0), 0x020202u);
+  WriteFile((dir_ / "art/a.bmp").string(), Solid(0x030303));
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(dir_ / "s.bmp", 0), 0x030303u);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+}
+
 TEST_F(WatchCliTest, InterruptTerminateAndHangUpEachEndTheWatchWithSuccess) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
