@@ -51,7 +51,9 @@ std::optional<TImageSize> SizeOf(std::span<const std::uint8_t> head) {
 }  // namespace
 
 std::optional<TImageSize> ReadImageSize(const std::string& file_name) {
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  // As the composition opens its sources: a FIFO put in a source's place
+  // since then must not hold the warning up.
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::array<std::uint8_t, kHeadBytes> head{};
   std::size_t filled = 0;
