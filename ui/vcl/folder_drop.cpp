@@ -26,6 +26,20 @@ std::optional<Qt::DropAction> ActionFor(Qt::DropActions possible) {
   return std::nullopt;
 }
 
+// The path of a file of this machine: file:///path or file://localhost/path.
+// A file: address naming another host is not one, though Qt calls it local
+// and the system would read its host as the path's first folder.
+std::optional<std::string> LocalPath(const QUrl& url) {
+  if (!url.isLocalFile()) return std::nullopt;
+  const QString host = url.host();
+  if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+    return std::nullopt;
+  }
+  const QString path = url.path(QUrl::FullyDecoded);
+  if (!path.startsWith(QLatin1Char('/'))) return std::nullopt;
+  return QFile::encodeName(path).toStdString();
+}
+
 }  // namespace
 
 std::optional<std::string> DroppedFolder(const QMimeData& data) {
@@ -33,9 +47,9 @@ std::optional<std::string> DroppedFolder(const QMimeData& data) {
   if (urls.isEmpty()) return std::nullopt;
   std::optional<std::string> folder;
   for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) return std::nullopt;
-    const std::optional<std::string> item =
-        FolderOf(QFile::encodeName(url.toLocalFile()).toStdString());
+    const std::optional<std::string> path = LocalPath(url);
+    if (!path) return std::nullopt;
+    const std::optional<std::string> item = FolderOf(*path);
     if (!item) return std::nullopt;
     const std::string normalized = Normalized(*item);
     if (folder && *folder != normalized) return std::nullopt;

@@ -97,6 +97,9 @@ TEST_F(FolderDropTest, AFolderOrFilesOfOneFolderAreEnteredAndPressed) {
       {"a folder and a file inside it",
        {Local("a/inner"), Local("a/inner/EMOTION_1_UP.bmp")},
        "a/inner"},
+      {"a folder named with this machine's host name",
+       {QUrl("file://localhost" + QUrl::fromLocalFile(QString::fromStdString(Path("a"))).path())},
+       "a"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -143,6 +146,8 @@ TEST_F(FolderDropTest, MixedOrForeignDropsAreRefusedAndChangeNothing) {
       {"a local file and a web address",
        {Local("a/EMOTION_1_UP.bmp"), QUrl("https://example.org/EMOTION_2_DISABLE.bmp")}},
       {"a file that does not exist", {Local("a/missing.bmp")}},
+      // file://tmp/x/a is /x/a on the host "tmp", not /tmp/x/a here.
+      {"a folder on another host", {QUrl("file:/" + Local("a").path())}},
       {"no addresses at all", {}},
       {"a source that only moves", {Local("a")}, Qt::MoveAction},
   };
