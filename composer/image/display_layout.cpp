@@ -4,12 +4,15 @@
 #include "composer/image/stretch_copy.h"
 
 namespace glyphstrip {
+namespace {
 
 bool IsDisplayLayout(const TImageData& image) {
   return image.bits_per_pixel == 32 && image.HasAlphaBytes() &&
          image.masks[0].mask == 0x00FF0000u && image.masks[1].mask == 0x0000FF00u &&
          image.masks[2].mask == 0x000000FFu;
 }
+
+}  // namespace
 
 TDisplayLayoutImage::TDisplayLayoutImage(const TImageData& image) : source_(&image) {
   if (IsDisplayLayout(image)) return;

@@ -9,17 +9,12 @@
 
 namespace glyphstrip {
 
-// Whether `image` already holds its pixels in that layout.
-bool IsDisplayLayout(const TImageData& image);
-
 // The pixels of an image in that layout: the image itself when it is, else a
 // copy drawn into a new display bitmap, held as long as this is.
 class TDisplayLayoutImage {
  public:
   explicit TDisplayLayoutImage(const TImageData& image);
-  const TImageData& operator*() const { return *source_; }
   const TImageData* operator->() const { return source_; }
-  const TImageData* get() const { return source_; }
 
  private:
   std::shared_ptr<TImageData> converted_;
