@@ -86,7 +86,7 @@ class TSourceWatch {
   // Takes the watches again: a folder removed or moved away loses its
   // watch, and one made again in its place, or a link led elsewhere, is
   // watched from now on. A folder still missing is what the composition
-  // has just reported.
+  // that follows reports.
   void Renew() {
     for (const std::string& path : paths_) (void)Watch(path);
   }
@@ -193,12 +193,13 @@ int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessa
   const TStopSignals stop;
   TSourceWatch watch(SourcePaths(sources));
   do {
+    // Before the composition, so that no change after it goes unseen.
+    watch.Renew();
     const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
     for (const std::string& line : outcome.lines) std::cerr << line << '\n';
     std::cerr.flush();
     if (outcome.saved) std::cout << "composed " << target.file << '\n';
     if (!std::cout.flush()) throw EWriteError(std::string(SWriteError));
-    watch.Renew();
   } while (WaitForChange(stop, watch) == TWake::kChange);
   return 0;
 }
