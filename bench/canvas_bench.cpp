@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "bench/bench_support.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
-#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

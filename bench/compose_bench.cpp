@@ -4,10 +4,10 @@
 
 #include "bench/bench_support.h"
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/image/pixel_convert.h"
 #include "composer/image/pixel_ops.h"
-#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "bench/bench_support.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/image/pixel_convert.h"
-#include "composer/image/tbitmap.h"
 
 namespace glyphstrip::bench {
 namespace {

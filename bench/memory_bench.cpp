@@ -9,9 +9,9 @@
 
 #include "bench/bench_support.h"
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/fast/streamed_compose.h"
-#include "composer/image/tbitmap.h"
 #include "testing/bmp_builder.h"
 #include "testing/strip_compare.h"
 

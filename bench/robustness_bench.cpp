@@ -15,7 +15,7 @@
 
 #include "bench/bench_support.h"
 #include "composer/base/errors.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 #include "testing/bmp_builder.h"
 
 namespace glyphstrip {

@@ -11,7 +11,7 @@
 #include "cli/usage.h"
 #include "cli/watch.h"
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
+#include "composer/compose/source_names.h"
 
 namespace glyphstrip::cli {
 namespace {

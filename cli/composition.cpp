@@ -3,32 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
-#include "cli/image_size.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/compose/composition.h"
 
 namespace glyphstrip::cli {
 namespace {
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
-}
-
-// The source the failed composition stopped at: it reads them in order, so
-// the first that fails to load. -1 when all load now (the failure was not a
-// source's, or the file has changed since).
-int FailingSource(const std::vector<std::string>& paths) {
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    TBitmap probe;
-    try {
-      LoadSource(paths[i], probe);
-    } catch (const std::exception&) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
 
 class TLines {
  public:
@@ -53,66 +35,81 @@ class TLines {
   std::vector<std::string>& lines_;
 };
 
-void Warn(const TBitmap& strip, const TSourceSet& sources, const std::vector<std::string>& paths,
-          TLines& lines) {
+// The source a failure concerns, by the composition's report; empty when it
+// was not a source's.
+std::string FailedSource(const TSourceSet& sources, const TCompositionReport& report) {
+  const int failed = report.failed_source;
+  return failed >= 0 && static_cast<std::size_t>(failed) < sources.names.size()
+             ? sources.names[static_cast<std::size_t>(failed)]
+             : std::string();
+}
+
+void Warn(const TComposition& composition, const TCompositionReport& report,
+          const TSourceSet& sources, TLines& lines) {
   if (sources.names.empty()) return;
-  if (strip.Empty()) {
+  if (composition.Width() == 0 || composition.Height() == 0) {
     lines.Warning(sources.names[0], kEmptyFirstSource);
     return;
   }
-  const int cell_width = strip.Width() / static_cast<int>(sources.names.size());
-  const int height = strip.Height();
   // The strip's bottom-left pixel is the first source's. Premultiplied, a
   // clear pixel is black, and the buttons key out their bottom-left colour.
-  const std::uint8_t* bottom_left = strip.ScanLine(height - 1);
-  if (strip.AlphaFormat() != afIgnored && bottom_left[3] == 0) {
+  if (composition.AlphaFormat() != afIgnored && composition.BottomLeftPixel() >> 24 == 0) {
     lines.Warning(sources.names[0], kTransparentCorner);
   }
-  const TImageSize cell{cell_width, height};
-  for (std::size_t i = 1; i < paths.size(); ++i) {
-    const std::optional<TImageSize> size = ReadImageSize(paths[i]);
-    if (!size || *size == cell) continue;
+  for (std::size_t i = 1; i < report.sources.size(); ++i) {
+    const TSourceReport& source = report.sources[i];
+    if (source.width == report.cell_width && source.height == report.cell_height) continue;
     lines.Warning(sources.names[i], kScaledSource,
-                  {std::to_string(size->width), std::to_string(size->height),
-                   std::to_string(cell.width), std::to_string(cell.height)});
+                  {std::to_string(source.width), std::to_string(source.height),
+                   std::to_string(report.cell_width), std::to_string(report.cell_height)});
   }
 }
 
-void Save(const TBitmap& strip, const TSourceSet& sources, const TStripTarget& target) {
+void Save(const TComposition& composition, const TSourceSet& sources, const TStripTarget& target) {
   if (!target.standard_output) {
-    SaveStrip(strip, InFolder(sources.folder, target.file), target.format);
+    const std::filesystem::path file = sources.folder.empty()
+                                           ? std::filesystem::path(target.file)
+                                           : std::filesystem::path(sources.folder) / target.file;
+    SaveStrip(composition, file.string(), target.format);
     return;
   }
-  WriteStrip(strip, std::cout, target.format);
+  WriteStrip(composition, std::cout, target.format);
   if (!std::cout.flush()) throw EWriteError(std::string(SWriteError));
 }
 
 }  // namespace
 
+std::vector<std::string> TSourceSet::Paths() const {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    paths.push_back(folder.empty() ? name : (std::filesystem::path(folder) / name).string());
+  }
+  return paths;
+}
+
 TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget& target,
                                    const TMessages& messages) {
   TCompositionOutcome outcome;
   TLines lines(sources.folder, messages, outcome.lines);
-  std::vector<std::string> paths;
   TStringList list;
-  for (const std::string& name : sources.names) {
-    paths.push_back(InFolder(sources.folder, name));
-    list.Add(paths.back());
-  }
+  for (const std::string& path : sources.Paths()) list.Add(path);
 
-  TBitmap strip;
+  TCompositionReport report;
+  std::optional<TComposition> composition;
   try {
-    ComposeStrip(list, strip);
+    composition.emplace(list, report);
   } catch (const std::exception& failure) {
-    const int failing = NamesItsFile(failure) ? -1 : FailingSource(paths);
-    lines.Failure(failing < 0 ? "" : sources.names[static_cast<std::size_t>(failing)], failure);
+    lines.Failure(FailedSource(sources, report), failure);
     return outcome;
   }
-  if (!messages.Quiet()) Warn(strip, sources, paths, lines);
   try {
-    Save(strip, sources, target);
+    if (!messages.Quiet()) Warn(*composition, report, sources, lines);
+    Save(*composition, sources, target);
   } catch (const std::exception& failure) {
-    lines.Failure(target.standard_output ? "" : target.file, failure);
+    // A source that fails to be read while the strip is written is named as
+    // one that fails to open; anything else is the output's.
+    const std::string source = FailedSource(sources, report);
+    lines.Failure(!source.empty() ? source : target.standard_output ? "" : target.file, failure);
     return outcome;
   }
   outcome.saved = true;

@@ -16,6 +16,9 @@ namespace glyphstrip::cli {
 struct TSourceSet {
   std::string folder;
   std::vector<std::string> names;
+
+  // Each name's path: in the folder, or as given when there is none.
+  std::vector<std::string> Paths() const;
 };
 
 struct TStripTarget {

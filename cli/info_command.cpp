@@ -1,27 +1,27 @@
 #include "cli/info_command.h"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <ostream>
 #include <sstream>
 
-#include "cli/formats.h"
 #include "cli/json.h"
 #include "cli/pixel_format_name.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/image/tbitmap.h"
+#include "composer/compose/open_source.h"
+#include "composer/png/png_source.h"
 
 namespace glyphstrip::cli {
 namespace {
 
-std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
-  const TImageData& image = bitmap.Image();
+std::string HumanLine(const std::string& file, const TImageData& image) {
   std::ostringstream line;
   // Memory refused inside the stream is raised, not a silently cut line.
   line.exceptions(std::ios::badbit);
-  line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
-       << PixelFormatName(bitmap.PixelFormat()) << ' ' << image.file_bits_per_pixel
+  line << file << ": " << image.width << 'x' << image.height << ' '
+       << PixelFormatName(image.pixel_format) << ' ' << image.file_bits_per_pixel
        << " bpp, compression " << image.compression << ", header " << image.header_size << ", "
        << (image.top_down ? "top-down" : "bottom-up") << ", " << image.colors_used
        << (image.colors_used == 1 ? " colour used" : " colours used");
@@ -29,24 +29,22 @@ std::string HumanLine(const std::string& file, const TBitmap& bitmap) {
 }
 
 // "FILE: WxH pf32bit, PNG colour type 6, 8-bit, not interlaced"
-std::string PngHumanLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+std::string PngHumanLine(const std::string& file, const TImageData& image, const TPngHeader& png) {
   std::ostringstream line;
   line.exceptions(std::ios::badbit);
-  line << file << ": " << bitmap.Width() << 'x' << bitmap.Height() << ' '
-       << PixelFormatName(bitmap.PixelFormat()) << ", PNG colour type " << int{png.color_type}
-       << ", " << int{png.bit_depth} << "-bit, "
-       << (png.interlaced ? "interlaced" : "not interlaced");
+  line << file << ": " << image.width << 'x' << image.height << ' '
+       << PixelFormatName(image.pixel_format) << ", PNG colour type " << int{png.color_type} << ", "
+       << int{png.bit_depth} << "-bit, " << (png.interlaced ? "interlaced" : "not interlaced");
   return line.str();
 }
 
-std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
-  const TImageData& image = bitmap.Image();
+std::string JsonLine(const std::string& file, const TImageData& image) {
   return TJsonObject()
       .String("file", file)
       .String("format", "bmp")
-      .Number("width", bitmap.Width())
-      .Number("height", bitmap.Height())
-      .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+      .Number("width", image.width)
+      .Number("height", image.height)
+      .String("pixel_format", PixelFormatName(image.pixel_format))
       .Number("bits_per_pixel", image.file_bits_per_pixel)
       .Number("compression", image.compression)
       .Number("header_size", image.header_size)
@@ -55,25 +53,30 @@ std::string JsonLine(const std::string& file, const TBitmap& bitmap) {
       .Text();
 }
 
-std::string PngJsonLine(const std::string& file, const TBitmap& bitmap, const TPngHeader& png) {
+std::string PngJsonLine(const std::string& file, const TImageData& image, const TPngHeader& png) {
   return TJsonObject()
       .String("file", file)
       .String("format", "png")
-      .Number("width", bitmap.Width())
-      .Number("height", bitmap.Height())
-      .String("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+      .Number("width", image.width)
+      .Number("height", image.height)
+      .String("pixel_format", PixelFormatName(image.pixel_format))
       .Number("bit_depth", png.bit_depth)
       .Number("color_type", png.color_type)
       .Bool("interlaced", png.interlaced)
       .Text();
 }
 
-std::string Line(const std::string& file, const TBitmap& bitmap, const TSourceFacts& facts,
-                 bool json) {
-  if (facts.format == TImageFormat::kPng) {
-    return json ? PngJsonLine(file, bitmap, facts.png) : PngHumanLine(file, bitmap, facts.png);
+// What the file holds, its pixels decoded as a load would decode them (so
+// that a file a load refuses fails here too) but not kept.
+std::string Line(const std::string& file, bool json) {
+  const std::unique_ptr<TSource> source = OpenSource(file);
+  const TImageData& image = source->Facts();
+  if (auto* png = dynamic_cast<TPngSource*>(source.get())) {
+    png->DecodeAll();
+    return json ? PngJsonLine(file, image, png->Header())
+                : PngHumanLine(file, image, png->Header());
   }
-  return json ? JsonLine(file, bitmap) : HumanLine(file, bitmap);
+  return json ? JsonLine(file, image) : HumanLine(file, image);
 }
 
 // The exception's own message: the "." of the display belongs to displays.
@@ -102,12 +105,7 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
   for (const std::string& file : files) {
     std::string line;
     try {
-      // A fresh bitmap each time: its alpha mode stays afIgnored, so the
-      // pixels are never premultiplied and nothing carries over between
-      // files.
-      TBitmap bitmap;
-      const TSourceFacts facts = LoadSource(file, bitmap);
-      line = Line(file, bitmap, facts, json);
+      line = Line(file, json);
     } catch (const EAbort&) {
       throw;
     } catch (const Exception& e) {

@@ -15,8 +15,8 @@
 #include "cli/tree_command.h"
 #include "cli/usage.h"
 #include "composer/base/errors.h"
+#include "composer/base/memory_reuse.h"
 #include "composer/base/string_table.h"
-#include "composer/fast/memory_reuse.h"
 #include "composer/io/save_signals.h"
 
 namespace {

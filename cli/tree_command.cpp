@@ -18,8 +18,8 @@
 #include "cli/usage.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
-#include "composer/fast/work_split.h"
+#include "composer/base/work_split.h"
+#include "composer/compose/source_names.h"
 #include "composer/io/save_signals.h"
 
 namespace glyphstrip::cli {

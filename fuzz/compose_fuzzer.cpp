@@ -34,16 +34,18 @@
 #include "composer/base/byte_reader.h"
 #include "composer/base/errors.h"
 #include "composer/base/tstringlist.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/bmp/bmp_read_header.h"
 #include "composer/bmp/bmp_reader.h"
-#include "composer/compose.h"
-#include "composer/fast/streamed_compose.h"
+#include "composer/bmp/bmp_writer.h"
+#include "composer/compose/compose_glyph_strip.h"
+#include "composer/compose/composition.h"
 #include "composer/image/image_data.h"
 #include "composer/image/pixel_ops.h"
-#include "composer/image/tbitmap.h"
 #include "fuzz/memory_bound.h"
 #include "fuzz/png_sources_mode.h"
 #include "testing/fnv1a.h"
+#include "testing/reference_compose.h"
 
 namespace glyphstrip {
 namespace {
@@ -333,7 +335,7 @@ void ComposeAndSave(const TInput& in) {
   TBitmap strip;
   try {
     const TMemoryBound bound(images, "composition from memory");
-    ComposeGlyphStrip(
+    testkit::ComposeReference(
         in.count,
         [&sources](int i, TBitmap& work) {
           work.LoadFromMemory(sources[static_cast<std::size_t>(i)]);
@@ -542,9 +544,10 @@ void ExpectSameOutcome(const TOutcome& a, const TOutcome& b, const char* which) 
   Check(Saved(p) == Saved(q), "composers: saved file");
 }
 
-// The strip composed from file names, streamed from the files, against the
-// work-bitmap composer loading the same files, and the same bytes from
-// memory: the same strip or the same failure, and the same saved file.
+// The strip composed from file names against the reference steps loading
+// the same files, and the same bytes from memory: the same strip or the
+// same failure, and the same saved file, also when it is written from the
+// composition's rows.
 void ComposersAgree(const TInput& in) {
   const std::array<Bytes, 2> images = {FileBytes(in.a, in.padded), FileBytes(in.b, in.padded)};
   std::vector<int> picks;
@@ -567,7 +570,7 @@ void ComposersAgree(const TInput& in) {
   TStringList names;
   for (int pick : picks) names.Add(ScratchFile(pick));
 
-  TOutcome streamed;
+  TOutcome composed;
   TOutcome from_files;
   TOutcome from_memory;
   std::uint64_t images_bytes = 0;
@@ -577,17 +580,17 @@ void ComposersAgree(const TInput& in) {
   if (strip_bytes <= kMaxImageBytes) images_bytes += strip_bytes;
   {
     const TMemoryBound bound(images_bytes, "composition from file names");
-    Compose([&names](TBitmap& strip) { ComposeGlyphStripStreamed(names, strip); }, streamed);
+    Compose([&names](TBitmap& strip) { ComposeGlyphStrip(names, strip); }, composed);
   }
   Compose(
       [&](TBitmap& strip) {
-        ComposeGlyphStrip(
+        testkit::ComposeReference(
             in.count, [&names](int i, TBitmap& work) { work.LoadFromFile(names[i]); }, strip);
       },
       from_files);
   Compose(
       [&](TBitmap& strip) {
-        ComposeGlyphStrip(
+        testkit::ComposeReference(
             in.count,
             [&](int i, TBitmap& work) {
               work.LoadFromMemory(
@@ -596,8 +599,21 @@ void ComposersAgree(const TInput& in) {
             strip);
       },
       from_memory);
-  ExpectSameOutcome(streamed, from_files, "file names against LoadFromFile");
-  ExpectSameOutcome(streamed, from_memory, "file names against LoadFromMemory");
+  ExpectSameOutcome(composed, from_files, "file names against LoadFromFile");
+  ExpectSameOutcome(composed, from_memory, "file names against LoadFromMemory");
+  if (!from_files.failure.empty() || strip_bytes > kHarnessImageBytes) return;
+  // The file written from the composition's rows, holding no strip.
+  TDigestSink sink;
+  {
+    const TMemoryBound bound(images_bytes, "composition to a file");
+    TCompositionReport report;
+    const TComposition composition(names, report);
+    std::ostream out(&sink);
+    WriteBmp(composition.Strip(), composition.Unpremultiplies(), out);
+    out.flush();
+  }
+  Check(std::pair(sink.Size(), sink.Digest()) == Saved(from_files.strip),
+        "composed rows: saved file");
 }
 
 }  // namespace

@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/formats.h"
+#include "composer/base/byte_order.h"
 #include "composer/base/errors.h"
 #include "composer/base/tstringlist.h"
 #include "composer/bmp/bmp_reader.h"
-#include "composer/compose.h"
+#include "composer/bmp/bmp_writer.h"
+#include "composer/compose/compose_glyph_strip.h"
+#include "composer/compose/composition.h"
 #include "composer/png/png_reader.h"
 #include "composer/png/png_writer.h"
 #include "fuzz/memory_bound.h"
+#include "testing/reference_compose.h"
 
 namespace glyphstrip {
 namespace {
@@ -34,17 +37,14 @@ std::string KnownFailure(const Exception& e) {
   return std::string(name) + ": " + e.Message();
 }
 
-std::uint32_t Big32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
 // Whether the PNG's IHDR, when it comes first, declares an image that is
 // legal but slow to decode.
 bool TooSlowToLoad(TFuzzBytes file) {
   if (!IsPngSignature(file) || file.size() < 24 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
     return false;
   }
-  const std::uint64_t bytes = std::uint64_t{Big32(file.data() + 16)} * Big32(file.data() + 20) * 4;
+  const std::uint64_t bytes =
+      std::uint64_t{GetBig32(file.data() + 16)} * GetBig32(file.data() + 20) * 4;
   return bytes > kHarnessImageBytes && bytes <= kMaxImageBytes;
 }
 
@@ -169,7 +169,7 @@ bool FuzzPngSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
   TOutcome from_memory;
   try {
     const TMemoryBound bound(largest_source + strip_bytes, "PNG composition from memory");
-    ComposeGlyphStrip(
+    testkit::ComposeReference(
         count,
         [&](int i, TBitmap& work) { Load(images[picks[static_cast<std::size_t>(i)]], work); },
         from_memory.strip);
@@ -185,13 +185,37 @@ bool FuzzPngSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
   if (from_files) {
     TStringList names;
     for (const int pick : picks) names.Add(hooks.scratch_file(pick, images[pick]));
+    // The composition holds the strip in a bitmap beside one source at a
+    // time, and writes its files from the sources' rows holding at most
+    // each source's samples.
     TOutcome from_file;
     try {
-      cli::ComposeStrip(names, from_file.strip);
+      const TMemoryBound bound(largest_source + strip_bytes, "PNG composition from files");
+      ComposeGlyphStrip(names, from_file.strip);
     } catch (const Exception& e) {
       from_file.failure = KnownFailure(e);
     }
     ExpectSameOutcome(from_memory, from_file);
+    if (!from_memory.failure && strip_bytes <= kHarnessImageBytes) {
+      std::ostringstream expected_bmp;
+      from_memory.strip.SaveToStream(expected_bmp);
+      std::vector<std::uint8_t> expected_png;
+      WritePng(from_memory.strip.Image(), from_memory.strip.AlphaFormat(), [&](TFuzzBytes bytes) {
+        expected_png.insert(expected_png.end(), bytes.begin(), bytes.end());
+      });
+      std::ostringstream bmp;
+      std::vector<std::uint8_t> png;
+      {
+        const TMemoryBound bound(largest_source + strip_bytes, "PNG composition to files");
+        TCompositionReport report;
+        const TComposition composition(names, report);
+        WriteBmp(composition.Strip(), composition.Unpremultiplies(), bmp);
+        WritePng(composition.Strip(), composition.Unpremultiplies(),
+                 [&](TFuzzBytes bytes) { png.insert(png.end(), bytes.begin(), bytes.end()); });
+      }
+      Check(bmp.str() == expected_bmp.str(), "composed rows: BMP file");
+      Check(png == expected_png, "composed rows: PNG file");
+    }
   }
   if (!from_memory.failure && from_memory.strip.Image().pixels.size() <= kHarnessImageBytes) {
     CheckPngSave(from_memory.strip);

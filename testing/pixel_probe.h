@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 
 namespace glyphstrip::testkit {
 

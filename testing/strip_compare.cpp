@@ -4,8 +4,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "composer/compose.h"
-
 namespace glyphstrip::testkit {
 
 std::string StripDifference(const TBitmap& expected, const TBitmap& actual) {
@@ -36,11 +34,6 @@ std::string StripDifference(const TBitmap& expected, const TBitmap& actual) {
     }
   }
   return {};
-}
-
-void ComposePlain(const TStringList& sources, TBitmap& strip) {
-  ComposeGlyphStrip(
-      sources.Count(), [&sources](int i, TBitmap& work) { work.LoadFromFile(sources[i]); }, strip);
 }
 
 }  // namespace glyphstrip::testkit

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "composer/base/tstringlist.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 
 namespace glyphstrip::testkit {
 
@@ -12,9 +11,5 @@ namespace glyphstrip::testkit {
 // else the first difference, a pixel's as "pixel (x, y): expected 0x…,
 // actual 0x…" (B in the low byte).
 std::string StripDifference(const TBitmap& expected, const TBitmap& actual);
-
-// The composition as the design states it, of the named files: the loader
-// form of ComposeGlyphStrip with LoadFromFile.
-void ComposePlain(const TStringList& sources, TBitmap& strip);
 
 }  // namespace glyphstrip::testkit

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "ui/vcl/form_reader.h"
 
 namespace glyphstrip {

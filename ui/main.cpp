@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "composer/base/errors.h"
-#include "composer/fast/memory_reuse.h"
+#include "composer/base/memory_reuse.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"

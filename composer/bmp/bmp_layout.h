@@ -46,19 +46,15 @@ TImageData DescribeBmpImage(const TBmpLayout& layout);
 // The pixel bytes to read from data_offset on, capped by the end of the file.
 std::size_t BmpPixelBytes(const TBmpLayout& layout, const TImageData& image, std::size_t file_size);
 
-// Decodes RLE data, or copies uncompressed rows, from `data` into `image`.
-void FillBmpPixels(const TBmpLayout& layout, std::span<const std::uint8_t> data, TImageData& image);
-// Decodes an RLE file's data as `read` gives it, a bounded buffer at a time.
-void DecodeBmpRle(const TBmpLayout& layout, const TRleRead& read, TImageData& image);
+// The bytes an uncompressed image's pixels take, the last row's padding
+// left out: a file with fewer leaves pixels zero.
+std::size_t BmpPixelBytesNeeded(const TImageData& image);
 
-// The file row `row` (0 first in the file) lands in this image row.
-inline std::int32_t BmpImageRow(const TBmpLayout& layout, const TImageData& image,
-                                std::int32_t row) {
-  return layout.header.height < 0 ? row : image.height - 1 - row;
-}
+// Decodes an RLE file's data as `read` gives it, a bounded buffer at a time;
+// false when the data ends before the image does (DecodeRle).
+bool DecodeBmpRle(const TBmpLayout& layout, const TRleRead& read, TImageData& image);
 
-// Masks, the opaque rule for unused fourth bytes, the pixel format and the
-// file facts, once the pixels are in.
+// Masks, the pixel format and the file facts, once the pixels are in.
 void FinishBmpImage(TBmpLayout&& layout, TImageData& image);
 
 }  // namespace glyphstrip

@@ -78,7 +78,9 @@ class TRleDecoder {
     }
   }
 
-  void Run() {
+  // Whether the stream said all it had to: it ended the bitmap, moved past
+  // the top row or wrote the last pixel, rather than running out before.
+  bool Run() {
     TRleState state = TRleState::kCommand;
     while (state != TRleState::kStop) {
       switch (state) {
@@ -101,6 +103,7 @@ class TRleDecoder {
           break;
       }
     }
+    return complete_ || (y_ == image_.height - 1 && x_ >= image_.width);
   }
 
  private:
@@ -114,6 +117,7 @@ class TRleDecoder {
       case 0:
         return TRleState::kEndOfLine;
       case 1:
+        complete_ = true;
         return TRleState::kStop;
       case 2:
         return TRleState::kDelta;
@@ -169,7 +173,9 @@ class TRleDecoder {
   // Rows only go up: once past the top row no later code can write a pixel.
   TRleState NextRows(std::int32_t rows) {
     y_ += rows;
-    return y_ >= image_.height ? TRleState::kStop : TRleState::kCommand;
+    if (y_ < image_.height) return TRleState::kCommand;
+    complete_ = true;
+    return TRleState::kStop;
   }
 
   void Put(std::uint8_t index) {
@@ -187,22 +193,23 @@ class TRleDecoder {
   std::uint8_t value_ = 0;
   std::int32_t x_ = 0;
   std::int32_t y_ = 0;  // counted from the bottom row
+  bool complete_ = false;
 };
 
 }  // namespace
 
-void DecodeRle(std::span<const std::uint8_t> data, bool four_bit,
+bool DecodeRle(std::span<const std::uint8_t> data, bool four_bit,
                std::span<const std::uint32_t> palette, TImageData& image) {
-  if (image.Empty()) return;
+  if (image.Empty()) return true;
   TRleInput in(data);
-  TRleDecoder(in, four_bit, palette, image).Run();
+  return TRleDecoder(in, four_bit, palette, image).Run();
 }
 
-void DecodeRle(const TRleRead& read, bool four_bit, std::span<const std::uint32_t> palette,
+bool DecodeRle(const TRleRead& read, bool four_bit, std::span<const std::uint32_t> palette,
                TImageData& image) {
-  if (image.Empty()) return;
+  if (image.Empty()) return true;
   TRleInput in(read);
-  TRleDecoder(in, four_bit, palette, image).Run();
+  return TRleDecoder(in, four_bit, palette, image).Run();
 }
 
 }  // namespace glyphstrip

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -13,51 +12,40 @@
 #include <string>
 #include <vector>
 
+#include "composer/base/byte_order.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/fast/unpremultiply_row.h"
-#include "composer/fast/work_split.h"
-#include "composer/image/display_layout.h"
-#include "composer/image/pixel_ops.h"
+#include "composer/base/work_split.h"
+#include "composer/image/unpremultiply_row.h"
 #include "composer/io/atomic_file.h"
 
 namespace glyphstrip {
 namespace {
 
-// Small enough that saving never holds a second copy of a big strip, that a
-// chunk stays in the cache between its conversion and its write, and that
-// the chunks' fresh pages cost little beside a small strip. Whole pages.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
-static_assert(kChunkBytes % 65536 == 0);
+// Rows are made and written a band at a time: small enough that saving never
+// holds a second copy of a big strip, that a band stays in the cache between
+// its making and its write, and that the bands' fresh pages cost little
+// beside a small strip. A band is at least one row.
+constexpr std::size_t kBandBytes = std::size_t{1} << 18;
 constexpr std::size_t kHeaderBytes = 14 + 40;
+// Rows handed to one call at a time when rows in memory are written as
+// they are.
+constexpr std::size_t kRowsPerCall = 1023;
 
 using TBytes = std::span<const std::uint8_t>;
 
 // Where the bytes go: `append` takes pieces that follow one another in the
 // file; `write_at`, where the file can be written anywhere, puts bytes at
-// an offset and may be called from two threads at once; `reserve`, where
-// there is one, is told the file's size before anything is written.
+// an offset and may be called from several threads at once; `reserve`,
+// where there is one, is told the file's size before anything is written.
 struct TBmpOutput {
   std::function<void(std::span<const TBytes>)> append;
   std::function<void(std::uint64_t, TBytes)> write_at;
   std::function<void(std::uint64_t)> reserve;
 };
 
-// Rows handed to one call at a time when the strip's own rows are written.
-constexpr std::size_t kRowsPerCall = 1023;
-
 [[noreturn]] void WriteFailed() {
   throw EWriteError(std::string(SWriteError));
-}
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
 }
 
 std::array<std::uint8_t, kHeaderBytes> Headers(std::uint32_t width, std::uint32_t height,
@@ -65,45 +53,80 @@ std::array<std::uint8_t, kHeaderBytes> Headers(std::uint32_t width, std::uint32_
   std::array<std::uint8_t, kHeaderBytes> h{};  // reserved, resolution and colour fields 0
   h[0] = 'B';
   h[1] = 'M';
-  Put32(&h[2], static_cast<std::uint32_t>(kHeaderBytes) + image_bytes);
-  Put32(&h[10], static_cast<std::uint32_t>(kHeaderBytes));
-  Put32(&h[14], 40);
-  Put32(&h[18], width);
-  Put32(&h[22], height);  // positive: rows bottom-up
-  Put16(&h[26], 1);
-  Put16(&h[28], 32);
-  Put32(&h[34], image_bytes);
+  PutLittle32(&h[2], static_cast<std::uint32_t>(kHeaderBytes) + image_bytes);
+  PutLittle32(&h[10], static_cast<std::uint32_t>(kHeaderBytes));
+  PutLittle32(&h[14], 40);
+  PutLittle32(&h[18], width);
+  PutLittle32(&h[22], height);  // positive: rows bottom-up
+  PutLittle16(&h[26], 1);
+  PutLittle16(&h[28], 32);
+  PutLittle32(&h[34], image_bytes);
   return h;
 }
 
-void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOutput& sink) {
-  if (image.Empty()) return;
+// Band j holds the file's rows j·R … (j + 1)·R − 1, the strip's rows from
+// the bottom up, in file order.
+class TBands {
+ public:
+  TBands(const TDisplayRows& rows, bool unpremultiply)
+      : rows_(rows),
+        unpremultiply_(unpremultiply),
+        band_rows_(static_cast<std::int32_t>(
+            std::clamp<std::size_t>(kBandBytes / rows.RowBytes(), 1, rows.Height()))) {}
 
-  // The strip is always in the display format, which is the file's 32-bit
-  // layout; anything else is drawn into one first.
-  const TDisplayLayoutImage source(image);
-  const bool unpremultiply = alpha_format == afDefined && image.HasAlphaBytes();
+  std::int64_t Count() const { return (rows_.Height() + band_rows_ - 1) / band_rows_; }
+  // A band's buffer has room for the headers in front, which go out with
+  // band 0 in one write.
+  std::size_t BufferBytes() const {
+    return kHeaderBytes + static_cast<std::size_t>(band_rows_) * rows_.RowBytes();
+  }
+  std::uint64_t Offset(std::int64_t j) const {
+    return kHeaderBytes + static_cast<std::uint64_t>(j) * band_rows_ * rows_.RowBytes();
+  }
 
-  const std::size_t row_bytes = static_cast<std::size_t>(source->width) * 4;
+  // Band j made in `buffer` (after the room for the headers); its bytes.
+  TBytes Make(std::int64_t j, std::uint8_t* buffer, TDisplayRows::TRoom& room) const {
+    buffer += kHeaderBytes;
+    const std::int32_t file_first = static_cast<std::int32_t>(j * band_rows_);
+    const std::int32_t count = std::min(band_rows_, rows_.Height() - file_first);
+    const std::int32_t first = rows_.Height() - file_first - count;
+    rows_.ReadRows(first, count, buffer, rows_.RowBytes(), true, room);
+    const std::size_t bytes = static_cast<std::size_t>(count) * rows_.RowBytes();
+    if (unpremultiply_) {
+      // The band is this save's own: the strip's pixels stay as the previews
+      // hold them.
+      UnpremultiplyRow(buffer, buffer, bytes / 4);
+    }
+    return TBytes(buffer, bytes);
+  }
+
+ private:
+  const TDisplayRows& rows_;
+  bool unpremultiply_;
+  std::int32_t band_rows_;
+};
+
+void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& sink) {
+  if (rows.Width() <= 0 || rows.Height() <= 0) return;
+
+  const std::size_t row_bytes = rows.RowBytes();
   const std::uint64_t image_bytes =
-      std::uint64_t{row_bytes} * static_cast<std::uint64_t>(source->height);
+      std::uint64_t{row_bytes} * static_cast<std::uint64_t>(rows.Height());
   if (image_bytes > std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) WriteFailed();
-
   const auto headers =
-      Headers(static_cast<std::uint32_t>(source->width), static_cast<std::uint32_t>(source->height),
+      Headers(static_cast<std::uint32_t>(rows.Width()), static_cast<std::uint32_t>(rows.Height()),
               static_cast<std::uint32_t>(image_bytes));
-  const std::uint64_t file_bytes = kHeaderBytes + image_bytes;
-  if (sink.reserve) sink.reserve(file_bytes);
-  const std::int32_t height = source->height;
-  const auto width = static_cast<std::uint64_t>(source->width);
-  // Nothing to convert: the strip's own rows go to the file, bottom up,
-  // without a copy through a chunk.
-  if (!unpremultiply) {
+  if (sink.reserve) sink.reserve(kHeaderBytes + image_bytes);
+  const std::int32_t height = rows.Height();
+
+  // Rows already in memory with nothing to convert go to the file as they
+  // are, bottom up, without a copy through a band.
+  if (!unpremultiply && rows.RowInMemory(0) != nullptr) {
     std::vector<TBytes> pieces;
     pieces.reserve(kRowsPerCall + 1);
     pieces.emplace_back(headers.data(), headers.size());
     for (std::int32_t row = 0; row < height; ++row) {
-      pieces.emplace_back(source->Row(height - 1 - row), row_bytes);
+      pieces.emplace_back(rows.RowInMemory(height - 1 - row), row_bytes);
       if (pieces.size() > kRowsPerCall || row + 1 == height) {
         sink.append(pieces);
         pieces.clear();
@@ -112,76 +135,52 @@ void StreamBmp(const TImageData& image, TAlphaFormat alpha_format, const TBmpOut
     return;
   }
 
-  // Chunk j is the file's bytes j·C … (j + 1)·C − 1, so that every write but
-  // the last covers whole pages of the file: writes ending part-way into a
-  // page are slower on the system's side, and two parts would share those
-  // pages. Its pixels are un-premultiplied from the strip's rows straight
-  // into it, so the strip's own pixels stay as the previews hold them; a
-  // pixel cut by the chunk's start or end is converted whole, its other
-  // bytes going to room kept on either side.
-  const auto chunks = static_cast<std::int64_t>((file_bytes + kChunkBytes - 1) / kChunkBytes);
-  constexpr std::size_t kRoom = 4;
-  const std::size_t capacity =
-      kRoom + static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, file_bytes)) + kRoom;
-  const auto fill = [&](std::int64_t j, std::uint8_t* buffer) {
-    const std::uint64_t begin = static_cast<std::uint64_t>(j) * kChunkBytes;
-    const std::uint64_t end = std::min(begin + kChunkBytes, file_bytes);
-    std::uint8_t* chunk = buffer + kRoom;
-    if (begin < kHeaderBytes) {
-      std::memcpy(chunk, headers.data() + begin,
-                  std::min<std::uint64_t>(end, kHeaderBytes) - begin);
-    }
-    const std::uint64_t pixels_begin = std::max<std::uint64_t>(begin, kHeaderBytes);
-    if (pixels_begin < end) {
-      // Pixel p of the file, rows bottom up, starts at byte 54 + 4·p.
-      std::uint64_t p = (pixels_begin - kHeaderBytes) / 4;
-      const std::uint64_t p_end = (end - kHeaderBytes + 3) / 4;
-      std::uint8_t* out = chunk + (pixels_begin - begin) - (pixels_begin - kHeaderBytes) % 4;
-      while (p < p_end) {
-        const std::uint64_t row = p / width;
-        const std::uint64_t column = p % width;
-        const std::uint64_t n = std::min(width - column, p_end - p);
-        UnpremultiplyRow(
-            source->Row(static_cast<int>(height - 1 - static_cast<std::int64_t>(row))) + column * 4,
-            out, static_cast<std::size_t>(n));
-        out += n * 4;
-        p += n;
-      }
-    }
-    return TBytes(chunk, static_cast<std::size_t>(end - begin));
-  };
+  const TBands bands(rows, unpremultiply);
+  const std::int64_t count = bands.Count();
+  const int parts = count > 1 && sink.write_at ? SplitParts() : 1;
+  // The buffers and rooms are made here: mapping memory inside the split
+  // would make the other part wait for the process's memory map.
+  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(parts),
+                                                 std::vector<std::uint8_t>(bands.BufferBytes()));
+  std::vector<std::unique_ptr<TDisplayRows::TRoom>> rooms;
+  for (int part = 0; part < parts; ++part) rooms.push_back(rows.MakeRoom());
 
-  const int parts = chunks > 1 && sink.write_at ? SplitParts() : 1;
+  // Band 0 with the headers before it.
+  const auto with_headers = [&headers](TBytes band) {
+    auto* start = const_cast<std::uint8_t*>(band.data()) - kHeaderBytes;
+    std::copy(headers.begin(), headers.end(), start);
+    return TBytes(start, kHeaderBytes + band.size());
+  };
   if (parts == 1) {
-    std::vector<std::uint8_t> chunk(capacity);
-    for (std::int64_t j = 0; j < chunks; ++j) {
-      const TBytes bytes = fill(j, chunk.data());
-      sink.append(std::span(&bytes, 1));
+    for (std::int64_t j = 0; j < count; ++j) {
+      TBytes band = bands.Make(j, buffers[0].data(), *rooms[0]);
+      if (j == 0) band = with_headers(band);
+      sink.append(std::span(&band, 1));
     }
     return;
   }
 
-  // Each part takes the next chunk still to do, converts it and writes it at
-  // its place in the file: the system takes one write at a time, and each
-  // part converts while the other writes. Handing chunks from a converting
-  // thread to a writing one cost a wake-up a chunk, about as much as writing
+  // Each part takes the next band still to do, makes it and writes it at its
+  // place in the file: the system takes one write at a time, and each part
+  // makes its band while the other writes. Handing bands from a making
+  // thread to a writing one cost a wake-up a band, about as much as writing
   // it; fixed halves left one thread working alone at the end.
   std::atomic<std::int64_t> next{0};
-  // The buffers are made here: mapping memory inside the split would make
-  // the other part wait for the process's memory map.
-  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(parts),
-                                                 std::vector<std::uint8_t>(capacity));
   SplitWork(parts, [&](int part, const std::stop_token& stop) {
     std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].data();
-    for (std::int64_t j = next++; j < chunks && !stop.stop_requested(); j = next++) {
-      sink.write_at(static_cast<std::uint64_t>(j) * kChunkBytes, fill(j, buffer));
+    TDisplayRows::TRoom& room = *rooms[static_cast<std::size_t>(part)];
+    for (std::int64_t j = next++; j < count && !stop.stop_requested(); j = next++) {
+      const TBytes band = bands.Make(j, buffer, room);
+      if (j == 0) {
+        sink.write_at(0, with_headers(band));
+      } else {
+        sink.write_at(bands.Offset(j), band);
+      }
     }
   });
 }
 
-}  // namespace
-
-void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out) {
+TBmpOutput StreamOutput(std::ostream& out) {
   TBmpOutput sink;
   sink.append = [&out](std::span<const TBytes> pieces) {
     for (const TBytes bytes : pieces) {
@@ -190,10 +189,20 @@ void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& 
       if (!out) WriteFailed();
     }
   };
-  StreamBmp(image, alpha_format, sink);
+  return sink;
 }
 
-void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
+bool Unpremultiplies(const TImageData& image, TAlphaFormat alpha_format) {
+  return alpha_format == afDefined && image.HasAlphaBytes();
+}
+
+}  // namespace
+
+void WriteBmp(const TDisplayRows& rows, bool unpremultiply, std::ostream& out) {
+  StreamBmp(rows, unpremultiply, StreamOutput(out));
+}
+
+void SaveBmpFile(const TDisplayRows& rows, bool unpremultiply, const std::string& file_name) {
   TAtomicFile file(file_name);
   TBmpOutput sink;
   sink.append = [&file](std::span<const TBytes> pieces) { file.Write(pieces); };
@@ -201,8 +210,18 @@ void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::
     sink.write_at = [&file](std::uint64_t offset, TBytes bytes) { file.WriteAt(offset, bytes); };
     sink.reserve = [&file](std::uint64_t bytes) { file.Reserve(bytes); };
   }
-  StreamBmp(image, alpha_format, sink);
+  StreamBmp(rows, unpremultiply, sink);
   file.Commit();
+}
+
+void WriteBmp(const TImageData& image, TAlphaFormat alpha_format, std::ostream& out) {
+  WriteBmp(TImageDisplayRows(image), Unpremultiplies(image, alpha_format), out);
+}
+
+void SaveBmpFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
+  // Rows of another layout are converted as they are written, after the
+  // file is created.
+  SaveBmpFile(TImageDisplayRows(image), Unpremultiplies(image, alpha_format), file_name);
 }
 
 }  // namespace glyphstrip

@@ -7,8 +7,8 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/fast/premultiply_run.h"
 #include "composer/image/pixel_ops.h"
+#include "composer/image/premultiply_run.h"
 
 namespace glyphstrip {
 namespace {
@@ -25,10 +25,8 @@ constexpr std::uint32_t Bgra(std::uint32_t b, std::uint32_t g, std::uint32_t r, 
 
 // A stored 32-bit pixel as the loaded, premultiplied image would hold it.
 std::uint32_t Read32(const TSourceFormat& f, const std::uint8_t* p) {
-  std::uint32_t v = Load32(p);
-  if (f.opaque_fourth_byte) v |= kFourthByteMask;
-  if (f.premultiply) v = PremultiplyBgra(v);
-  return v;
+  const std::uint32_t v = Load32(p);
+  return f.premultiply ? PremultiplyBgra(v) : v;
 }
 
 bool IsPlain888(const std::array<TChannelMask, 3>& masks) {
@@ -79,13 +77,13 @@ void ConvertRow(const TSourceFormat& f, const std::uint8_t* row, const std::int3
                 std::uint32_t* out) {
   switch (f.kind) {
     case TSourceFormat::kPlain32: {
-      const std::uint32_t forced = f.carries_alpha && !f.opaque_fourth_byte ? 0 : kOpaque;
+      const std::uint32_t forced = f.carries_alpha ? 0 : kOpaque;
       for (int i = 0; i < count; ++i) {
         out[i] = xs[i] < 0 ? 0 : Load32(row + static_cast<std::size_t>(xs[i]) * 4) | forced;
       }
       // Gathered first, then premultiplied in place while the row is in the
       // cache, where the vector run applies; columns outside stay 0.
-      if (f.premultiply && !f.opaque_fourth_byte) {
+      if (f.premultiply && f.carries_alpha) {
         PremultiplyRun(reinterpret_cast<const std::uint8_t*>(out), out, count);
       }
       break;

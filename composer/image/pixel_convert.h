@@ -21,9 +21,6 @@ struct TSourceFormat {
   // 32-bit pixels are premultiplied by their fourth byte as they are read,
   // exactly as premultiplying the stored bytes first would.
   bool premultiply = false;
-  // 32-bit pixels read with fourth byte 255, as the reader stores them when
-  // a file's fourth bytes are all zero.
-  bool opaque_fourth_byte = false;
   // Palette entries as BGRA words with opaque alpha; indices past the
   // image's table are black.
   std::array<std::uint32_t, 256> palette{};

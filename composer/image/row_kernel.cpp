@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "composer/fast/premultiply_run.h"
 #include "composer/image/pixel_ops.h"
+#include "composer/image/premultiply_run.h"
 
 namespace glyphstrip {
 namespace {
@@ -37,7 +37,7 @@ void Gather24(const std::uint8_t* row, std::size_t row_bytes, const std::int32_t
 TRowKernel ChooseRowKernel(const TSourceFormat& f, bool run, bool inside) {
   if (f.kind == TSourceFormat::kPlain32 && run) {
     // Premultiplying by 255 changes nothing.
-    if (!f.carries_alpha || f.opaque_fourth_byte) return TRowKernel::kOpaque32;
+    if (!f.carries_alpha) return TRowKernel::kOpaque32;
     return f.premultiply ? TRowKernel::kPremultiply32 : TRowKernel::kCopy32;
   }
   if (f.kind == TSourceFormat::k24 && run) return TRowKernel::kExpand24;

@@ -22,6 +22,7 @@ class TRowSource {
   TRowSource(const TSourceFormat& format, std::int32_t width, std::int32_t height,
              std::size_t stride)
       : format_(format), width_(width), height_(height), stride_(stride) {}
+  virtual ~TRowSource() = default;
   TRowSource(const TRowSource&) = delete;
   TRowSource& operator=(const TRowSource&) = delete;
 
@@ -43,9 +44,6 @@ class TRowSource {
                      std::uint8_t* room) const = 0;
   static constexpr std::int32_t kMaxBlockRows = 1024;
 
- protected:
-  ~TRowSource() = default;
-
  private:
   TSourceFormat format_;
   std::int32_t width_;
@@ -57,6 +55,9 @@ class TRowSource {
 class TImageRows final : public TRowSource {
  public:
   explicit TImageRows(const TImageData& image);
+  // With its 32-bit pixels premultiplied by their fourth bytes on the way,
+  // as a load into a work bitmap whose alpha mode is afDefined does.
+  TImageRows(const TImageData& image, bool premultiply);
 
   bool ReadsIntoRoom() const override { return false; }
   TRows Rows(std::int32_t first, std::int32_t last, std::size_t begin, std::size_t span,

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <memory>
 #include <stop_token>
-#include <vector>
 
-#include "composer/fast/work_split.h"
-#include "composer/image/row_kernel.h"
+#include "composer/base/work_split.h"
+#include "composer/image/sampling.h"
 
 namespace glyphstrip {
 namespace {
@@ -24,12 +22,15 @@ constexpr int kColumnChunk = 16384;
 // Bytes of a source row one chunk of columns may span, so that a block of
 // rows read from a file stays small however long its rows are.
 constexpr std::size_t kMaxSpanBytes = std::size_t{1} << 20;
+// Destinations up to this wide keep their chunks and columns from the plan
+// on (4 bytes a column); wider ones work them out again in every copy.
+constexpr std::int32_t kPlannedColumns = std::int32_t{1} << 16;
 
-// Absolute source position of each destination step: the centre of step d of
-// `dest_len` falls on source offset ((2·d + 1)·src_len) / (2·dest_len).
+// The source position of destination step d, as SampledStep gives it from
+// the rectangle's corner: −1 outside the source.
 std::int32_t Sample(std::int64_t d, std::int64_t dest_len, std::int64_t src_start,
                     std::int64_t src_len, std::int64_t src_limit) {
-  const std::int64_t s = src_start + ((2 * d + 1) * src_len) / (2 * dest_len);
+  const std::int64_t s = src_start + SampledStep(d, dest_len, src_len);
   return (s >= 0 && s < src_limit) ? static_cast<std::int32_t>(s) : -1;
 }
 
@@ -81,69 +82,177 @@ std::size_t EndByteOf(std::int64_t pixel, unsigned bits_per_pixel) {
   return (static_cast<std::size_t>(pixel + 1) * bits_per_pixel + 7) / 8;
 }
 
-// One chunk of destination columns x0 … x0 + count − 1: their source columns
-// counted from pixel `origin`, and the bytes of each source row they span.
-struct TColumns {
-  int x0 = 0;
-  int count = 0;
-  const std::int32_t* xs = nullptr;
-  std::size_t begin = 0;  // byte of the row where pixel `origin` starts
-  std::size_t span = 0;   // bytes from there to the last sampled pixel's end; 0: none inside
-  TRowKernel kernel = TRowKernel::kConvert;
-};
+}  // namespace
 
-struct TRowPlan {
-  const TCopyTarget& dest;
-  const TRect& dest_rect;
-  const TRowSource& source;
-  const TRect& source_rect;
-  std::int32_t block_rows = 1;  // destination rows a block
-  std::int32_t room_rows = 1;   // source rows a block can span
+// The chunks of a copy's columns from left to right, each with its source
+// columns written into a table the caller holds.
+class TStretchCopy::TChunkWalk {
+ public:
+  TChunkWalk(const TStretchCopy& copy)
+      : copy_(copy),
+        sampler_(copy.x0_ - copy.dest_rect_.Left, copy.dest_rect_.Width(), copy.source_rect_.Left,
+                 copy.source_rect_.Width(), copy.source_.Width()),
+        x_(copy.x0_) {}
 
-  std::int32_t SourceRow(int y) const {
-    return Sample(y - dest_rect.Top, dest_rect.Height(), source_rect.Top, source_rect.Height(),
-                  source.Height());
+  bool Done() const { return x_ >= copy_.x1_; }
+
+  // The next chunk; its columns go to columns[0 … count), room for
+  // kColumnChunk of them.
+  TChunk Next(std::int32_t* columns) {
+    const TRowSource& source = copy_.source_;
+    const unsigned bpp = source.Format().bits_per_pixel;
+    // The chunk ends at kColumnChunk columns, or where its samples would
+    // span more than kMaxSpanBytes of a row; its first column always fits.
+    int n = 0;
+    std::int64_t first_in = -1;
+    std::int64_t last_in = -1;
+    for (; x_ + n < copy_.x1_ && n < kColumnChunk; ++n, sampler_.Step()) {
+      const std::int32_t s = sampler_.Column();
+      if (s >= 0) {
+        if (first_in >= 0 && EndByteOf(s, bpp) - ByteOf(first_in, bpp) > kMaxSpanBytes) break;
+        if (first_in < 0) first_in = s;
+        last_in = s;
+      }
+      columns[n] = s;
+    }
+    TChunk chunk;
+    chunk.x0 = x_;
+    chunk.count = n;
+    if (first_in >= 0) {
+      // From a whole byte of sub-byte pixels: eight pixels of any depth end
+      // on a byte.
+      const std::int64_t origin = first_in / 8 * 8;
+      chunk.begin = ByteOf(origin, bpp);
+      chunk.span = EndByteOf(last_in, bpp) - chunk.begin;
+      for (int i = 0; i < n; ++i) {
+        if (columns[i] >= 0) columns[i] -= static_cast<std::int32_t>(origin);
+      }
+    }
+    const bool inside = columns[0] >= 0 && columns[n - 1] >= 0;
+    chunk.kernel = ChooseRowKernel(
+        source.Format(), inside && copy_.source_rect_.Width() == copy_.dest_rect_.Width(), inside);
+    // Destination rows whose source rows fill about kBlockBytes; a block then
+    // spans at most its sampled rows and one more where it starts part-way
+    // into a row.
+    const std::int64_t dh = copy_.dest_rect_.Height();
+    const std::int64_t sh = copy_.source_rect_.Height();
+    const std::size_t span = std::max<std::size_t>(chunk.span, 1);
+    const std::int64_t source_rows = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(kBlockBytes / span), 1, TRowSource::kMaxBlockRows / 2);
+    chunk.block_rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, source_rows * dh / sh));
+    chunk.room_rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        (std::int64_t{chunk.block_rows} * sh + dh - 1) / dh + 1, 1, TRowSource::kMaxBlockRows));
+    x_ += n;
+    return chunk;
   }
+
+ private:
+  const TStretchCopy& copy_;
+  TColumnSampler sampler_;
+  std::int32_t x_;
 };
 
-// Destination rows y_begin … y_end − 1 of one chunk of columns, block by block.
-void CopyRowRange(const TRowPlan& plan, const TColumns& columns, std::uint8_t* room, int y_begin,
-                  int y_end, const std::stop_token& stop) {
-  const TSourceFormat& f = plan.source.Format();
-  const std::size_t out_bytes = static_cast<std::size_t>(columns.count) * 4;
+TStretchCopy::TStretchCopy(const TRect& dest_rect, std::int32_t dest_width,
+                           std::int32_t dest_height, const TRowSource& source,
+                           const TRect& source_rect)
+    : dest_rect_(dest_rect), source_rect_(source_rect), source_(source) {
+  // A zero-size or inverted rectangle copies nothing.
+  if (dest_rect.Width() <= 0 || dest_rect.Height() <= 0 || source_rect.Width() <= 0 ||
+      source_rect.Height() <= 0) {
+    return;
+  }
+  x0_ = std::max(dest_rect.Left, 0);
+  x1_ = std::min(dest_rect.Right, dest_width);
+  y0_ = std::max(dest_rect.Top, 0);
+  y1_ = std::min(dest_rect.Bottom, dest_height);
+  empty_ = x0_ >= x1_ || y0_ >= y1_;
+  if (empty_ || x1_ - x0_ > kPlannedColumns) return;
+  columns_.resize(static_cast<std::size_t>(x1_ - x0_));
+  TChunkWalk walk(*this);
+  while (!walk.Done()) {
+    const std::size_t at = chunks_.empty() ? 0 : chunks_.back().x0 + chunks_.back().count - x0_;
+    chunks_.push_back(walk.Next(columns_.data() + at));
+  }
+  planned_ = true;
+}
+
+void TStretchCopy::ReserveRoom(TCopyRoom& room) const {
+  if (!source_.ReadsIntoRoom()) return;
+  std::size_t bytes = 0;
+  for (const TChunk& chunk : chunks_) {
+    bytes = std::max(bytes, static_cast<std::size_t>(chunk.room_rows) * chunk.span);
+  }
+  if (room.rows.size() < bytes) room.rows.resize(bytes);
+}
+
+std::int32_t TStretchCopy::SourceRow(std::int32_t y) const {
+  return Sample(y - dest_rect_.Top, dest_rect_.Height(), source_rect_.Top, source_rect_.Height(),
+                source_.Height());
+}
+
+void TStretchCopy::CopyRows(const TCopyTarget& target, std::int32_t y0, std::int32_t y1,
+                            TCopyRoom& room) const {
+  if (empty_) return;
+  y0 = std::max({y0, y0_, target.first_row});
+  y1 = std::min({y1, y1_, target.first_row + target.rows});
+  if (y0 >= y1) return;
+  if (planned_) {
+    for (const TChunk& chunk : chunks_) {
+      CopyChunk(chunk, columns_.data() + (chunk.x0 - x0_), target, y0, y1, room);
+    }
+    return;
+  }
+  room.columns.resize(kColumnChunk);
+  TChunkWalk walk(*this);
+  while (!walk.Done()) {
+    const TChunk chunk = walk.Next(room.columns.data());
+    CopyChunk(chunk, room.columns.data(), target, y0, y1, room);
+  }
+}
+
+// Destination rows y0 … y1 − 1 of one chunk of columns, block by block.
+void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
+                             const TCopyTarget& target, std::int32_t y0, std::int32_t y1,
+                             TCopyRoom& room) const {
+  const TSourceFormat& f = source_.Format();
+  const std::size_t out_bytes = static_cast<std::size_t>(chunk.count) * 4;
+  std::uint8_t* room_rows = nullptr;
+  if (source_.ReadsIntoRoom() && chunk.span > 0) {
+    const std::size_t room_bytes = static_cast<std::size_t>(chunk.room_rows) * chunk.span;
+    if (room.rows.size() < room_bytes) room.rows.resize(room_bytes);
+    room_rows = room.rows.data();
+  }
   std::int32_t previous_sy = -1;
-  const std::uint32_t* previous_out = nullptr;
-  for (int y = y_begin; y < y_end && !stop.stop_requested();) {
-    const int block_end = std::min(y_end, y + plan.block_rows);
+  const std::uint8_t* previous_out = nullptr;
+  for (std::int32_t y = y0; y < y1;) {
+    const std::int32_t block_end = std::min(y1, y + chunk.block_rows);
     // Rows sampled outside the source are only at the ends of a block, as
     // the sampling never goes back.
     std::int32_t first = -1;
     std::int32_t last = -1;
-    for (int by = y; by < block_end; ++by) {
-      const std::int32_t sy = plan.SourceRow(by);
+    for (std::int32_t by = y; by < block_end; ++by) {
+      const std::int32_t sy = SourceRow(by);
       if (sy < 0 || sy == previous_sy) continue;
       if (first < 0) first = sy;
       last = sy;
     }
     TRows rows;
-    if (first >= 0 && columns.span > 0) {
-      assert(last - first < plan.room_rows);
-      rows = plan.source.Rows(first, last, columns.begin, columns.span, room);
+    if (first >= 0 && chunk.span > 0) {
+      assert(last - first < chunk.room_rows);
+      rows = source_.Rows(first, last, chunk.begin, chunk.span, room_rows);
     }
     for (; y < block_end; ++y) {
-      auto* out = reinterpret_cast<std::uint32_t*>(plan.dest.base +
-                                                   static_cast<std::size_t>(y) * plan.dest.stride) +
-                  columns.x0;
-      const std::int32_t sy = plan.SourceRow(y);
+      std::uint8_t* out = target.Row(y) + static_cast<std::size_t>(chunk.x0) * 4;
+      const std::int32_t sy = SourceRow(y);
       if (previous_out != nullptr && sy == previous_sy) {
         // Enlarging repeats source rows: the converted row is already there.
         std::memcpy(out, previous_out, out_bytes);
-      } else if (sy < 0 || columns.span == 0) {
-        std::fill(out, out + columns.count, 0u);
+      } else if (sy < 0 || chunk.span == 0) {
+        std::memset(out, 0, out_bytes);
       } else {
-        RunRowKernel(columns.kernel, f,
-                     rows.data + static_cast<std::size_t>(sy - first) * rows.stride, columns.span,
-                     columns.xs, columns.count, out);
+        RunRowKernel(chunk.kernel, f,
+                     rows.data + static_cast<std::size_t>(sy - first) * rows.stride, chunk.span,
+                     columns, chunk.count, reinterpret_cast<std::uint32_t*>(out));
       }
       previous_sy = sy;
       previous_out = out;
@@ -151,102 +260,33 @@ void CopyRowRange(const TRowPlan& plan, const TColumns& columns, std::uint8_t* r
   }
 }
 
-// Rows y0 … y1 − 1 of one chunk, split between threads where the copy is
-// large: each faults in its own part of the destination and converts it.
-void CopyColumns(TRowPlan& plan, const TColumns& columns, int y0, int y1) {
-  const std::int64_t dh = plan.dest_rect.Height();
-  const std::int64_t sh = plan.source_rect.Height();
-  const std::size_t span = std::max<std::size_t>(columns.span, 1);
-  // Destination rows whose source rows fill about kBlockBytes; a block then
-  // spans at most its sampled rows and one more where it starts part-way
-  // into a row.
-  const std::int64_t source_rows = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(kBlockBytes / span), 1, TRowSource::kMaxBlockRows / 2);
-  plan.block_rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, source_rows * dh / sh));
-  plan.room_rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      (std::int64_t{plan.block_rows} * sh + dh - 1) / dh + 1, 1, TRowSource::kMaxBlockRows));
-
-  const int rows = y1 - y0;
-  const int parts = std::int64_t{columns.count} * rows >= kParallelPixels ? SplitParts() : 1;
-  // Each part's room is made here, on the thread that starts the copy:
-  // mapping memory inside the split makes the other part wait for the
-  // process's memory map.
-  std::vector<std::unique_ptr<std::uint8_t[]>> rooms(static_cast<std::size_t>(parts));
-  if (plan.source.ReadsIntoRoom() && columns.span > 0) {
-    for (auto& room : rooms) {
-      room = std::make_unique_for_overwrite<std::uint8_t[]>(
-          static_cast<std::size_t>(plan.room_rows) * columns.span);
-    }
-  }
-  SplitWork(parts, [&](int part, const std::stop_token& stop) {
-    CopyRowRange(plan, columns, rooms[static_cast<std::size_t>(part)].get(),
-                 y0 + static_cast<int>(std::int64_t{rows} * part / parts),
-                 y0 + static_cast<int>(std::int64_t{rows} * (part + 1) / parts), stop);
+void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_height, const TRect& dest_rect,
+                     const TRowSource& source, const TRect& source_rect) {
+  const TStretchCopy copy(dest_rect, dest.width, dest_height, source, source_rect);
+  const std::int32_t y0 = std::max({dest_rect.Top, 0, dest.first_row});
+  const std::int32_t y1 = std::min({dest_rect.Bottom, dest_height, dest.first_row + dest.rows});
+  if (y0 >= y1) return;
+  const std::int64_t columns =
+      std::max(0, std::min(dest_rect.Right, dest.width) - std::max(dest_rect.Left, 0));
+  const std::int32_t rows = y1 - y0;
+  // Each part faults in its own part of the destination and converts it.
+  const int parts = columns * rows >= kParallelPixels ? SplitParts() : 1;
+  // The rooms are made here, on the thread that starts the copy: mapping
+  // memory inside the split makes the other part wait for the process's
+  // memory map.
+  std::vector<TCopyRoom> rooms(static_cast<std::size_t>(parts));
+  for (TCopyRoom& room : rooms) copy.ReserveRoom(room);
+  SplitWork(parts, [&](int part, const std::stop_token&) {
+    copy.CopyRows(dest, y0 + static_cast<std::int32_t>(std::int64_t{rows} * part / parts),
+                  y0 + static_cast<std::int32_t>(std::int64_t{rows} * (part + 1) / parts),
+                  rooms[static_cast<std::size_t>(part)]);
   });
-}
-
-}  // namespace
-
-void StretchCopyRows(const TCopyTarget& dest, const TRect& dest_rect, const TRowSource& source,
-                     const TRect& source_rect) {
-  const std::int64_t dw = dest_rect.Width();
-  const std::int64_t dh = dest_rect.Height();
-  const std::int64_t sw = source_rect.Width();
-  const std::int64_t sh = source_rect.Height();
-  // A zero-size or inverted rectangle copies nothing.
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-
-  const int x0 = std::max(dest_rect.Left, 0);
-  const int x1 = std::min(dest_rect.Right, dest.width);
-  const int y0 = std::max(dest_rect.Top, 0);
-  const int y1 = std::min(dest_rect.Bottom, dest.height);
-  if (x0 >= x1 || y0 >= y1) return;
-
-  const unsigned bpp = source.Format().bits_per_pixel;
-  TRowPlan plan{dest, dest_rect, source, source_rect};
-  std::vector<std::int32_t> xs(static_cast<std::size_t>(std::min(x1 - x0, kColumnChunk)));
-  TColumnSampler sampler(x0 - dest_rect.Left, dw, source_rect.Left, sw, source.Width());
-  for (int x = x0; x < x1;) {
-    // The chunk ends at kColumnChunk columns, or where its samples would
-    // span more than kMaxSpanBytes of a row; its first column always fits.
-    int n = 0;
-    std::int64_t first_in = -1;
-    std::int64_t last_in = -1;
-    for (; x + n < x1 && n < kColumnChunk; ++n, sampler.Step()) {
-      const std::int32_t s = sampler.Column();
-      if (s >= 0) {
-        if (first_in >= 0 && EndByteOf(s, bpp) - ByteOf(first_in, bpp) > kMaxSpanBytes) break;
-        if (first_in < 0) first_in = s;
-        last_in = s;
-      }
-      xs[static_cast<std::size_t>(n)] = s;
-    }
-    TColumns columns;
-    columns.x0 = x;
-    columns.count = n;
-    columns.xs = xs.data();
-    if (first_in >= 0) {
-      // From a whole byte of sub-byte pixels: eight pixels of any depth end
-      // on a byte.
-      const std::int64_t origin = first_in / 8 * 8;
-      columns.begin = ByteOf(origin, bpp);
-      columns.span = EndByteOf(last_in, bpp) - columns.begin;
-      for (int i = 0; i < n; ++i) {
-        std::int32_t& s = xs[static_cast<std::size_t>(i)];
-        if (s >= 0) s -= static_cast<std::int32_t>(origin);
-      }
-    }
-    const bool inside = xs[0] >= 0 && xs[static_cast<std::size_t>(n - 1)] >= 0;
-    columns.kernel = ChooseRowKernel(source.Format(), inside && sw == dw, inside);
-    CopyColumns(plan, columns, y0, y1);
-    x += n;
-  }
 }
 
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
                  const TRect& source_rect) {
-  StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, dest.height}, dest_rect,
-                  TImageRows(source), source_rect);
+  StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, 0, dest.height, false},
+                  dest.height, dest_rect, TImageRows(source), source_rect);
 }
 
 }  // namespace glyphstrip

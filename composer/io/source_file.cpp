@@ -2,89 +2,96 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <limits>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/io/io_vector.h"
 
 namespace glyphstrip {
 namespace {
 
-// The sources opened ahead on this thread, the latest first.
-thread_local TOpenedSource* opened_sources = nullptr;
+[[noreturn]] void ReadFailed() {
+  throw EReadError(std::string(SReadError));
+}
 
-// Opens `file_name` as a source: the descriptor, or −1 with `error_code`.
-int OpenSource(const std::string& file_name, std::uint64_t& size, int& error_code) {
-  // O_NONBLOCK keeps a FIFO from blocking the open until a writer appears; it
-  // is refused below as a non-regular file, and regular files ignore the flag.
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error_code = errno;
-    return -1;
-  }
-  struct stat st {};
-  error_code = 0;
-  if (::fstat(fd, &st) != 0) {
-    error_code = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error_code = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    // Devices, FIFOs and sockets have no fixed contents to read as a picture.
-    error_code = EINVAL;
-  }
-  if (error_code != 0) {
-    ::close(fd);
-    return -1;
-  }
-  size = static_cast<std::uint64_t>(st.st_size);
-  return fd;
+// An offset the system takes: beyond it, nothing is left to read.
+bool Reachable(std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 }
 
 }  // namespace
 
 TSourceFile::TSourceFile(const std::string& file_name) {
-  for (const TOpenedSource* s = opened_sources; s != nullptr; s = s->next_) {
-    if (s->fd_ < 0 || s->name_ != file_name) continue;
-    fd_ = ::fcntl(s->fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd_ >= 0) {
-      size_ = s->size_;
-      return;
+  // O_NONBLOCK keeps a FIFO from blocking the open until a writer appears; it
+  // is refused below as a non-regular file, and regular files ignore the flag.
+  fd_ = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int error_code = fd_ < 0 ? errno : 0;
+  struct stat st {};
+  if (error_code == 0) {
+    if (::fstat(fd_, &st) != 0) {
+      error_code = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+      error_code = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+      // Devices, FIFOs and sockets have no fixed contents to read as a picture.
+      error_code = EINVAL;
     }
-    break;
   }
-  int error_code = 0;
-  fd_ = OpenSource(file_name, size_, error_code);
-  if (fd_ < 0) throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
+  if (error_code != 0) {
+    if (fd_ >= 0) ::close(fd_);
+    throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  ReadHead();
 }
 
 TSourceFile::~TSourceFile() {
   ::close(fd_);
 }
 
-TOpenedSource::TOpenedSource(const std::string& file_name) : name_(file_name) {
-  int error_code = 0;
-  fd_ = OpenSource(file_name, size_, error_code);
-  while (fd_ >= 0 && head_size_ < head_.size()) {
-    const ssize_t n = ::pread(fd_, head_.data() + head_size_, head_.size() - head_size_,
-                              static_cast<off_t>(head_size_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    head_size_ += static_cast<std::size_t>(n);
+std::size_t TSourceFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) const {
+  std::size_t filled = 0;
+  while (filled < size && Reachable(offset + filled)) {
+    const ssize_t n = ::pread(fd_, into + filled, std::min<std::size_t>(size - filled, SSIZE_MAX),
+                              static_cast<off_t>(offset + filled));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ReadFailed();
+    }
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
   }
-  next_ = opened_sources;
-  opened_sources = this;
+  return filled;
 }
 
-TOpenedSource::~TOpenedSource() {
-  for (TOpenedSource** link = &opened_sources; *link != nullptr; link = &(*link)->next_) {
-    if (*link == this) {
-      *link = next_;
-      break;
+bool TSourceFile::ReadVectorAt(std::uint64_t offset, std::span<iovec> buffers) const {
+  // The system takes at most IOV_MAX buffers a call.
+  for (AdvanceIoVector(buffers, 0); !buffers.empty(); AdvanceIoVector(buffers, 0)) {
+    const auto count = static_cast<int>(std::min<std::size_t>(buffers.size(), IOV_MAX));
+    const ssize_t n =
+        Reachable(offset) ? ::preadv(fd_, buffers.data(), count, static_cast<off_t>(offset)) : 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ReadFailed();
     }
+    if (n == 0) {
+      // The file ended first: it shrank since it was opened.
+      for (const iovec& rest : buffers) std::memset(rest.iov_base, 0, rest.iov_len);
+      return false;
+    }
+    offset += static_cast<std::uint64_t>(n);
+    AdvanceIoVector(buffers, static_cast<std::size_t>(n));
   }
-  if (fd_ >= 0) ::close(fd_);
+  return true;
 }
 
 }  // namespace glyphstrip

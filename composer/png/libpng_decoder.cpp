@@ -129,8 +129,7 @@ TLibpngDecoder::TOutcome TLibpngDecoder::ReadHeader(TPngHeader& header) noexcept
   return TOutcome::kDone;
 }
 
-TLibpngDecoder::TOutcome TLibpngDecoder::ReadImage(std::uint8_t* pixels, std::size_t stride,
-                                                   std::size_t row_bytes) noexcept {
+TLibpngDecoder::TOutcome TLibpngDecoder::StartRows(std::size_t row_bytes, int& passes) noexcept {
   png_structp png = png_;
   png_infop info = info_;
   if (setjmp(png_jmpbuf(png)) != 0) return Failure();
@@ -148,17 +147,19 @@ TLibpngDecoder::TOutcome TLibpngDecoder::ReadImage(std::uint8_t* pixels, std::si
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
   png_set_bgr(png);
-  const int passes = png_set_interlace_handling(png);
+  passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   // The rows are the caller's: libpng writes exactly row_bytes into each.
   if (png_get_rowbytes(png, info) != row_bytes) return TOutcome::kInvalid;
-  const png_uint_32 height = png_get_image_height(png, info);
-  // An interlaced image's passes land in place in the whole image.
-  for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, pixels + std::size_t{y} * stride, nullptr);
-    }
-  }
+  return TOutcome::kDone;
+}
+
+TLibpngDecoder::TOutcome TLibpngDecoder::ReadRows(std::uint8_t* rows, std::size_t stride,
+                                                  std::uint32_t count) noexcept {
+  png_structp png = png_;
+  if (setjmp(png_jmpbuf(png)) != 0) return Failure();
+  for (std::uint32_t y = 0; y < count; ++y)
+    png_read_row(png, rows + std::size_t{y} * stride, nullptr);
   return TOutcome::kDone;
 }
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "composer/png/png_reader.h"
+#include "composer/png/png_source.h"
 
 struct png_struct_def;
 struct png_info_def;
@@ -45,10 +45,15 @@ class TLibpngDecoder {
 
   // The signature and every chunk up to the first IDAT.
   TOutcome ReadHeader(TPngHeader& header) noexcept;
-  // The image after ReadHeader, 8 bits a sample in the order B, G, R, then
-  // A when header.HasAlpha(): `row_bytes` (width × 3 or × 4) bytes a row,
-  // rows `stride` bytes apart from `pixels`, the top row first.
-  TOutcome ReadImage(std::uint8_t* pixels, std::size_t stride, std::size_t row_bytes) noexcept;
+  // Readies the rows after ReadHeader, 8 bits a sample in the order B, G, R,
+  // then A when header.HasAlpha(), `row_bytes` (width × 3 or × 4) bytes a
+  // row. `passes` becomes 1, or 7 for an interlaced image, whose rows only
+  // the whole image holds.
+  TOutcome StartRows(std::size_t row_bytes, int& passes) noexcept;
+  // The next `count` rows of the present pass, top row first, `stride`
+  // bytes apart from `rows`. An interlaced image's rows are combined with
+  // what earlier passes left in the same rows.
+  TOutcome ReadRows(std::uint8_t* rows, std::size_t stride, std::uint32_t count) noexcept;
   // What follows the image, up to and including IEND.
   TOutcome ReadEnd() noexcept;
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "composer/base/byte_order.h"
+
 namespace glyphstrip {
 namespace {
 
@@ -13,10 +15,6 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 // The largest chunk length a PNG may declare.
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
-
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
 
 bool IsLetter(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -91,7 +89,7 @@ bool TPngChunkGate::Drop(std::uint32_t length, const std::uint8_t* type) noexcep
   }
   std::array<std::uint8_t, 4> stored{};
   if (!Fill(stored.data(), stored.size())) return false;
-  if (BigEndian32(stored.data()) != static_cast<std::uint32_t>(crc)) return Fail(TFault::kBadCrc);
+  if (GetBig32(stored.data()) != static_cast<std::uint32_t>(crc)) return Fail(TFault::kBadCrc);
   return true;
 }
 
@@ -137,7 +135,7 @@ bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
     // Nothing follows IEND for the decoder.
     if (ended_) return Fail(TFault::kEnded);
     if (!Fill(header_.data(), header_.size())) return false;
-    const std::uint32_t length = BigEndian32(header_.data());
+    const std::uint32_t length = GetBig32(header_.data());
     const std::uint8_t* type = header_.data() + 4;
     if (!Admits(type, length)) return Fail(TFault::kBadChunk);
     if (PassesOn(type)) {

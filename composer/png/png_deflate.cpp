@@ -12,8 +12,9 @@
 #include <stop_token>
 #include <vector>
 
+#include "composer/base/byte_order.h"
 #include "composer/base/out_of_memory.h"
-#include "composer/fast/work_split.h"
+#include "composer/base/work_split.h"
 #include "composer/png/png_filter.h"
 
 namespace glyphstrip {
@@ -48,13 +49,17 @@ class TDeflater {
   z_stream z_{};
 };
 
-// Per-thread buffers: the two raw rows the filter compares, the filtered
-// rows and the compressed output.
+// Raw rows read at once for the filter.
+constexpr std::size_t kRawBlockBytes = std::size_t{256} << 10;
+
+// Per-thread buffers: the raw rows read, the row above them, the filtered
+// rows and the compressed output; and the thread's reader of the rows.
 struct TScratch {
+  std::vector<std::uint8_t> raw;
   std::vector<std::uint8_t> prior;
-  std::vector<std::uint8_t> current;
   std::vector<std::uint8_t> filtered;
   std::vector<std::uint8_t> output;
+  std::unique_ptr<TPngRowReader> reader;
 };
 
 struct TImageRows {
@@ -70,15 +75,25 @@ struct TImageRows {
 
 // The filtered rows [from, to) into scratch.filtered, replacing what it held.
 void FilterRows(const TImageRows& image, std::int32_t from, std::int32_t to, TScratch& s) {
-  s.prior.assign(image.row_bytes, 0);
-  s.current.resize(image.row_bytes);
-  if (from > 0) image.source(from - 1, s.prior.data());
+  if (!s.reader) s.reader = image.source();
+  const std::size_t row_bytes = image.row_bytes;
+  s.prior.assign(row_bytes, 0);
+  if (from > 0) s.reader->Read(from - 1, 1, s.prior.data());
   s.filtered.resize(static_cast<std::size_t>(to - from) * image.FilteredRowBytes());
   std::uint8_t* out = s.filtered.data();
-  for (std::int32_t y = from; y < to; ++y, out += image.FilteredRowBytes()) {
-    image.source(y, s.current.data());
-    FilterRgbaRow(s.current.data(), s.prior.data(), image.row_bytes, out);
-    s.prior.swap(s.current);
+  const auto block =
+      static_cast<std::int32_t>(std::max<std::size_t>(1, kRawBlockBytes / row_bytes));
+  for (std::int32_t y = from; y < to; y += block) {
+    const std::int32_t count = std::min(block, to - y);
+    s.raw.resize(static_cast<std::size_t>(count) * row_bytes);
+    s.reader->Read(y, count, s.raw.data());
+    const std::uint8_t* prior = s.prior.data();
+    for (std::int32_t k = 0; k < count; ++k, out += image.FilteredRowBytes()) {
+      const std::uint8_t* row = s.raw.data() + static_cast<std::size_t>(k) * row_bytes;
+      FilterRgbaRow(row, prior, row_bytes, out);
+      prior = row;
+    }
+    std::copy_n(prior, row_bytes, s.prior.data());
   }
 }
 
@@ -319,13 +334,6 @@ uLong WritePieces(const TImageRows& image, std::int32_t pieces, TJobs& jobs,
   }
   while (!pending.empty()) write_front();
   return adler;
-}
-
-void PutBig32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
 }
 
 }  // namespace

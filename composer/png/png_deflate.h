@@ -15,13 +15,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace glyphstrip {
 
-// Writes the unfiltered bytes of row y (from the top) to `out`; may be called
-// from several threads at once, for different rows.
-using TPngRowSource = std::function<void(std::int32_t y, std::uint8_t* out)>;
+// Reads the unfiltered rows of the image for one thread.
+class TPngRowReader {
+ public:
+  virtual ~TPngRowReader() = default;
+  // Rows first … first + count − 1 (from the top) into `out`, one after
+  // another.
+  virtual void Read(std::int32_t first, std::int32_t count, std::uint8_t* out) = 0;
+};
+// Makes a reader; called once by each thread that reads rows, from that
+// thread, and from several threads at once.
+using TPngRowSource = std::function<std::unique_ptr<TPngRowReader>()>;
 // Takes the stream's bytes in order.
 using TPngStreamSink = std::function<void(std::span<const std::uint8_t> bytes)>;
 

@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "composer/base/byte_order.h"
 #include "composer/base/out_of_memory.h"
-#include "composer/fast/unpremultiply_row.h"
-#include "composer/image/display_layout.h"
+#include "composer/image/unpremultiply_row.h"
 #include "composer/io/atomic_file.h"
 #include "composer/png/png_deflate.h"
 
@@ -21,13 +21,6 @@ namespace {
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // IDAT chunks this long: their 12-byte framing is lost in the data.
 constexpr std::size_t kIdatBytes = std::size_t{1} << 20;
-
-void PutBig32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
 
 void WriteChunk(const TPngSink& sink, const char (&type)[5], std::span<const std::uint8_t> data) {
   std::array<std::uint8_t, 8> head{};
@@ -66,40 +59,46 @@ class TIdatWriter {
   std::vector<std::uint8_t> data_;
 };
 
-// Pixels already as the strip holds them: 32-bit B, G, R, fourth byte.
-void BgraToRgba(std::uint8_t* row, std::size_t pixels) {
-  for (std::size_t x = 0; x < pixels; ++x, row += 4) std::swap(row[0], row[2]);
+// Rows as the strip holds them, made ready for the filter: un-premultiplied
+// where asked, then R and B swapped.
+class TRgbaRows final : public TPngRowReader {
+ public:
+  TRgbaRows(const TDisplayRows& rows, bool unpremultiply)
+      : rows_(rows), unpremultiply_(unpremultiply), room_(rows.MakeRoom()) {}
+
+  void Read(std::int32_t first, std::int32_t count, std::uint8_t* out) override {
+    rows_.ReadRows(first, count, out, rows_.RowBytes(), false, *room_);
+    const std::size_t pixels = static_cast<std::size_t>(count) * rows_.RowBytes() / 4;
+    if (unpremultiply_) UnpremultiplyRow(out, out, pixels);
+    for (std::size_t x = 0; x < pixels; ++x, out += 4) std::swap(out[0], out[2]);
+  }
+
+ private:
+  const TDisplayRows& rows_;
+  bool unpremultiply_;
+  std::unique_ptr<TDisplayRows::TRoom> room_;
+};
+
+bool Unpremultiplies(const TImageData& image, TAlphaFormat alpha_format) {
+  return alpha_format == afDefined && image.HasAlphaBytes();
 }
 
 }  // namespace
 
-void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink& sink) try {
-  if (image.Empty()) return;
-  // Anything but the strip's own format is drawn into it first, as the BMP
-  // save does, so the file always holds 8-bit RGBA.
-  const TDisplayLayoutImage source(image);
-  const bool unpremultiply = alpha_format == afDefined && image.HasAlphaBytes();
-  const auto width = static_cast<std::size_t>(source->width);
-
+void WritePng(const TDisplayRows& rows, bool unpremultiply, const TPngSink& sink) try {
+  if (rows.Width() <= 0 || rows.Height() <= 0) return;
   sink(kSignature);
   std::array<std::uint8_t, 13> ihdr{};
-  PutBig32(ihdr.data(), static_cast<std::uint32_t>(source->width));
-  PutBig32(ihdr.data() + 4, static_cast<std::uint32_t>(source->height));
+  PutBig32(ihdr.data(), static_cast<std::uint32_t>(rows.Width()));
+  PutBig32(ihdr.data() + 4, static_cast<std::uint32_t>(rows.Height()));
   ihdr[8] = 8;  // bits a sample
   ihdr[9] = 6;  // RGBA; compression, filter method and interlace stay 0
   WriteChunk(sink, "IHDR", ihdr);
 
   TIdatWriter idat(sink);
   DeflatePngRows(
-      source->height, width * 4,
-      [&source, unpremultiply, width](std::int32_t y, std::uint8_t* out) {
-        if (unpremultiply) {
-          UnpremultiplyRow(source->Row(y), out, width);
-        } else {
-          std::memcpy(out, source->Row(y), width * 4);
-        }
-        BgraToRgba(out, width);
-      },
+      rows.Height(), rows.RowBytes(),
+      [&rows, unpremultiply] { return std::make_unique<TRgbaRows>(rows, unpremultiply); },
       [&idat](std::span<const std::uint8_t> bytes) { idat.Add(bytes); });
   idat.Flush();
   WriteChunk(sink, "IEND", {});
@@ -107,14 +106,21 @@ void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink
   RaiseOutOfMemory();
 }
 
-void SavePngFile(const TImageData& image, TAlphaFormat alpha_format,
-                 const std::string& file_name) try {
+void SavePngFile(const TDisplayRows& rows, bool unpremultiply, const std::string& file_name) try {
   TAtomicFile file(file_name);
-  WritePng(image, alpha_format,
+  WritePng(rows, unpremultiply,
            [&file](std::span<const std::uint8_t> bytes) { file.Write(bytes); });
   file.Commit();
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
+}
+
+void WritePng(const TImageData& image, TAlphaFormat alpha_format, const TPngSink& sink) {
+  WritePng(TImageDisplayRows(image), Unpremultiplies(image, alpha_format), sink);
+}
+
+void SavePngFile(const TImageData& image, TAlphaFormat alpha_format, const std::string& file_name) {
+  SavePngFile(TImageDisplayRows(image), Unpremultiplies(image, alpha_format), file_name);
 }
 
 }  // namespace glyphstrip

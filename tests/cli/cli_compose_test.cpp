@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "tests/cli/cli_runner.h"
 

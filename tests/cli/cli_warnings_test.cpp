@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "composer/compose.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "tests/cli/cli_runner.h"
 

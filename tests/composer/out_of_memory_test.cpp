@@ -17,13 +17,14 @@
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/png/png_reader.h"
 #include "composer/png/png_writer.h"
 #include "testing/allocation_faults.h"
 #include "testing/bmp_builder.h"
 #include "testing/png_builder.h"
+#include "testing/reference_compose.h"
 #include "testing/scratch_dir.h"
 
 namespace glyphstrip {
@@ -204,7 +205,7 @@ std::vector<TOutOfMemoryCase> Cases() {
        [](const TFiles& f, const fs::path&) {
          return TOperation([&f] {
            TBitmap strip;
-           ComposeGlyphStrip(
+           testkit::ComposeReference(
                f.sources.Count(), [&f](int i, TBitmap& work) { work.LoadFromFile(f.sources[i]); },
                strip);
          });

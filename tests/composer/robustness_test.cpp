@@ -15,10 +15,11 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "testing/pixel_probe.h"
+#include "testing/scratch_dir.h"
 
 namespace glyphstrip {
 namespace {
@@ -386,11 +387,15 @@ class StripSizeTest : public ::testing::TestWithParam<TStripSizeCase> {};
 
 TEST_P(StripSizeTest, IsRefusedBeforeTheStripIsMade) {
   const TStripSizeCase& c = GetParam();
-  const Bytes first = c.first();
+  const testkit::TScratchDir scratch;
+  TStringList sources;
+  for (int i = 0; i < c.count; ++i) {
+    sources.Add(scratch / ("source" + std::to_string(i) + ".bmp"));
+    testkit::WriteFile(sources[i], c.first());
+  }
   TBitmap strip;
   try {
-    ComposeGlyphStrip(
-        c.count, [&first](int, TBitmap& work) { work.LoadFromMemory(first); }, strip);
+    ComposeGlyphStrip(sources, strip);
     FAIL() << "no exception";
   } catch (const EOSError& e) {
     EXPECT_EQ(e.ErrorCode(), ENOMEM);

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
+#include "composer/compose/compose_glyph_strip.h"
 
 int main() {
   using namespace glyphstrip;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 
 namespace glyphstrip {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "composer/base/graphics_types.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 
 namespace glyphstrip {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 #include "ui/vcl/controls.h"
 
 namespace glyphstrip {

@@ -21,8 +21,8 @@
 #include <unistd.h>
 
 #include "composer/base/tstringlist.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/allocation_faults.h"
 #include "testing/bmp_builder.h"
 #include "testing/pixel_probe.h"

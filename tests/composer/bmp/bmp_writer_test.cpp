@@ -20,9 +20,9 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/bmp/bmp_writer.h"
 #include "composer/image/pixel_ops.h"
-#include "composer/image/tbitmap.h"
 #include "composer/io/atomic_file.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"

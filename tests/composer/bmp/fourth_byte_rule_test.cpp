@@ -1,7 +1,7 @@
 // A 32-bit image whose fourth bytes are free of every colour mask and zero
-// in every pixel is made opaque; any other keeps them. The reader decides
-// it from the image in memory, the streamed composition from the file's
-// bytes: both must decide alike for every shape of file, including files
+// in every pixel is made opaque; any other keeps them. A load reads the
+// whole image, the composition the file's rows as it copies them: both must
+// see the same fourth bytes for every shape of file, including files
 // whose image-size field says more or less than their pixels, followed by
 // bytes that are not zero, and masks reaching the fourth byte by one bit.
 #include <gtest/gtest.h>
@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "composer/base/tstringlist.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/bmp/bmp_reader.h"
-#include "composer/fast/streamed_compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
+#include "testing/reference_compose.h"
 #include "testing/scratch_dir.h"
 #include "testing/strip_compare.h"
 
@@ -182,7 +183,7 @@ class FourthByteRuleTest : public ::testing::TestWithParam<TRuleCase> {
   testkit::TScratchDir scratch_;
 };
 
-TEST_P(FourthByteRuleTest, LoadedAndStreamedAlike) {
+TEST_P(FourthByteRuleTest, LoadedAndComposedAlike) {
   const TRuleCase& c = GetParam();
   const Bytes bytes = Build(c.file);
   const std::string source = Write("source.bmp", bytes);
@@ -193,11 +194,11 @@ TEST_P(FourthByteRuleTest, LoadedAndStreamedAlike) {
   TStringList alone;
   alone.Add(source);
   TBitmap plain;
-  testkit::ComposePlain(alone, plain);
-  TBitmap streamed;
-  ComposeGlyphStripStreamed(alone, streamed);
+  testkit::ComposeReference(alone, plain);
+  TBitmap composed;
+  ComposeGlyphStrip(alone, composed);
   EXPECT_EQ(FourthBytes(plain.Image()), c.drawn);
-  EXPECT_EQ(testkit::StripDifference(plain, streamed), "");
+  EXPECT_EQ(testkit::StripDifference(plain, composed), "");
 
   // After a 32-bit source with alpha the work bitmap premultiplies this one:
   // fourth bytes taken for alpha 0 would blacken it.
@@ -207,10 +208,10 @@ TEST_P(FourthByteRuleTest, LoadedAndStreamedAlike) {
                         }})));
   after_alpha.Add(source);
   TBitmap plain_after;
-  testkit::ComposePlain(after_alpha, plain_after);
-  TBitmap streamed_after;
-  ComposeGlyphStripStreamed(after_alpha, streamed_after);
-  EXPECT_EQ(testkit::StripDifference(plain_after, streamed_after), "");
+  testkit::ComposeReference(after_alpha, plain_after);
+  TBitmap composed_after;
+  ComposeGlyphStrip(after_alpha, composed_after);
+  EXPECT_EQ(testkit::StripDifference(plain_after, composed_after), "");
 }
 
 // Only the fourth byte changes.

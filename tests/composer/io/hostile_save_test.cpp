@@ -18,10 +18,11 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/io/atomic_file.h"
 #include "testing/bmp_builder.h"
+#include "testing/reference_compose.h"
 #include "testing/scratch_dir.h"
 #include "testing/write_seam.h"
 
@@ -51,7 +52,7 @@ void ComposeStrip(TBitmap& strip, std::uint32_t tint, bool alpha = true) {
                                 return argb(x, y) & 0x00FFFFFFu;
                               }));
   }
-  ComposeGlyphStrip(
+  testkit::ComposeReference(
       4, [&sources](int i, TBitmap& work) { work.LoadFromMemory(sources[i]); }, strip);
 }
 
@@ -150,9 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"write_that_takes_nothing", {.written_before = 1000, .error_code = 0}},
         // The strip's own rows, written without a conversion.
         TFaultCase{"rows_as_they_are", {.written_before = 3u << 18}, false},
-        // Two parts write chunks at once: after the first chunk every write
-        // fails, and each part stops at its next chunk.
-        TFaultCase{"after_the_first_of_two_parts", {.written_before = 1u << 18}, true, 3}),
+        // Two parts write bands at once: after the first band (the headers
+        // and the 54 rows of 4800 bytes that fill 256 KiB) every write fails,
+        // and each part stops at its next band.
+        TFaultCase{"after_the_first_of_two_parts", {.written_before = 54 + 54 * 4800}, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostileSaveTest, DirectoryTargetIsRefusedBeforeAnythingIsConverted) {

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/io/atomic_file.h"
 #include "composer/io/save_signals.h"
 #include "testing/bmp_builder.h"

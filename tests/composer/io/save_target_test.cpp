@@ -28,7 +28,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "testing/write_seam.h"

@@ -1,18 +1,21 @@
-// A source opened ahead of its reader: the reader reads the very file whose
-// head was read, on that thread and while the source is held, and opens the
-// name itself otherwise, with the errors it always raises.
+// A source's bytes, opened once: reads by offset of the file that was opened
+// (whatever its name names later), short reads where the bytes end, and the
+// opening rules every source follows.
 #include "composer/io/source_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/io/source_bytes.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 
@@ -22,16 +25,15 @@ namespace {
 namespace fs = std::filesystem;
 using testkit::Bytes;
 
-// The file's whole contents, read by offset.
-std::string Contents(const TSourceFile& file) {
-  std::string text(file.Size(), '\0');
-  const ssize_t n = ::pread(file.Descriptor(), text.data(), text.size(), 0);
-  text.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-  return text;
-}
-
 std::string Text(std::span<const std::uint8_t> bytes) {
   return {bytes.begin(), bytes.end()};
+}
+
+// Up to `n` bytes from `offset`.
+std::string Read(const TSourceBytes& bytes, std::uint64_t offset, std::size_t n) {
+  std::string text(n, '\0');
+  text.resize(bytes.ReadAt(offset, reinterpret_cast<std::uint8_t*>(text.data()), n));
+  return text;
 }
 
 class SourceFileTest : public ::testing::Test {
@@ -46,52 +48,53 @@ class SourceFileTest : public ::testing::Test {
   testkit::TScratchDir dir_;
 };
 
-TEST_F(SourceFileTest, ReaderReadsTheFileWhoseHeadWasRead) {
-  Put("a.bmp", "first file, long");
-  const TOpenedSource held(PathOf("a.bmp"));
-  EXPECT_EQ(Text(held.Head()), "first fi");
-  // The name now names another file; the reader still reads the held one.
-  Put("a.bmp", "second");
+TEST_F(SourceFileTest, ReadsTheFileItOpenedWhateverTheNameNamesLater) {
+  Put("a.bmp", "first file, quite long");
   const TSourceFile file(PathOf("a.bmp"));
-  EXPECT_EQ(file.Size(), 16u);
-  EXPECT_EQ(Contents(file), "first file, long");
-}
-
-TEST_F(SourceFileTest, NameIsOpenedAnewOnceNotHeld) {
-  Put("a.bmp", "first");
-  {
-    const TOpenedSource held(PathOf("a.bmp"));
-    Put("a.bmp", "second");
-  }
-  EXPECT_EQ(Contents(TSourceFile(PathOf("a.bmp"))), "second");
-}
-
-TEST_F(SourceFileTest, AnotherNameOrThreadOpensItsOwn) {
-  Put("a.bmp", "first");
-  Put("b.bmp", "other");
-  const TOpenedSource held(PathOf("a.bmp"));
   Put("a.bmp", "second");
-  EXPECT_EQ(Contents(TSourceFile(PathOf("b.bmp"))), "other");
-  std::string seen;
-  std::thread([&] { seen = Contents(TSourceFile(PathOf("a.bmp"))); }).join();
-  EXPECT_EQ(seen, "second");
+  EXPECT_EQ(file.Size(), 22u);
+  EXPECT_EQ(Text(file.Head()), "first file, quit");
+  EXPECT_EQ(Read(file, 6, 4), "file");
+  EXPECT_EQ(Read(file, 18, 100), "long");
+  EXPECT_EQ(Read(file, 22, 4), "");
+  EXPECT_EQ(Read(file, std::uint64_t{1} << 62, 4), "");
 }
 
 TEST_F(SourceFileTest, ShortFileHasAShortHead) {
   Put("short.bmp", "BM");
-  EXPECT_EQ(Text(TOpenedSource(PathOf("short.bmp")).Head()), "BM");
+  EXPECT_EQ(Text(TSourceFile(PathOf("short.bmp")).Head()), "BM");
 }
 
-TEST_F(SourceFileTest, WhatCannotBeOpenedIsHeldAsNothingAndTheReaderSaysWhy) {
+TEST_F(SourceFileTest, BuffersFillInOrderAndWhatTheFileLacksIsZero) {
+  Put("a.bmp", "abcdefghij");
+  const TSourceFile file(PathOf("a.bmp"));
+  std::array<char, 3> first{};
+  std::array<char, 0> none{};
+  std::array<char, 4> second{};
+  std::array<char, 5> third{'x', 'x', 'x', 'x', 'x'};
+  std::array<iovec, 4> buffers = {iovec{first.data(), first.size()}, iovec{none.data(), 0},
+                                  iovec{second.data(), second.size()},
+                                  iovec{third.data(), third.size()}};
+  EXPECT_FALSE(file.ReadVectorAt(1, buffers));
+  EXPECT_EQ(std::string(first.data(), 3), "bcd");
+  EXPECT_EQ(std::string(second.data(), 4), "efgh");
+  EXPECT_EQ(std::string(third.data(), 5), std::string("ij\0\0\0", 5));
+  std::array<iovec, 1> inside = {iovec{second.data(), second.size()}};
+  EXPECT_TRUE(file.ReadVectorAt(0, inside));
+  EXPECT_EQ(std::string(second.data(), 4), "abcd");
+}
+
+TEST_F(SourceFileTest, WhatCannotBeOpenedSaysWhy) {
   fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
   struct TCase {
     std::string name;
     int error_code;
   };
-  for (const TCase& c : {TCase{"missing.bmp", ENOENT}, TCase{"folder", EISDIR}}) {
+  // A FIFO is refused at once, never waited on for a writer.
+  for (const TCase& c :
+       {TCase{"missing.bmp", ENOENT}, TCase{"folder", EISDIR}, TCase{"fifo", EINVAL}}) {
     SCOPED_TRACE(c.name);
-    const TOpenedSource held(PathOf(c.name));
-    EXPECT_TRUE(held.Head().empty());
     try {
       const TSourceFile file(PathOf(c.name));
       ADD_FAILURE() << "opened";
@@ -99,6 +102,22 @@ TEST_F(SourceFileTest, WhatCannotBeOpenedIsHeldAsNothingAndTheReaderSaysWhy) {
       EXPECT_EQ(e.Message(), FOpenErrorMessage(PathOf(c.name), c.error_code));
     }
   }
+}
+
+TEST(MemoryBytesTest, ReadsAsAFileWould) {
+  const std::string text = "in memory";
+  const TMemoryBytes bytes(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  EXPECT_EQ(bytes.Size(), 9u);
+  EXPECT_EQ(Text(bytes.Head()), "in memory");
+  EXPECT_EQ(Read(bytes, 3, 100), "memory");
+  EXPECT_EQ(Read(bytes, 9, 1), "");
+  std::array<char, 4> a{};
+  std::array<char, 8> b{};
+  std::array<iovec, 2> buffers = {iovec{a.data(), a.size()}, iovec{b.data(), b.size()}};
+  EXPECT_FALSE(bytes.ReadVectorAt(2, buffers));
+  EXPECT_EQ(std::string(a.data(), 4), " mem");
+  EXPECT_EQ(std::string(b.data(), 8), std::string("ory\0\0\0\0\0", 8));
 }
 
 }  // namespace

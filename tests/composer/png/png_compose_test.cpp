@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "composer/base/errors.h"
-#include "composer/compose.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/png/png_reader.h"
 #include "testing/bmp_builder.h"
 #include "testing/png_builder.h"
+#include "testing/reference_compose.h"
 #include "testing/scratch_dir.h"
 
 namespace glyphstrip {
@@ -32,7 +33,7 @@ void Load(const Bytes& file, TBitmap& work) {
 
 std::unique_ptr<TBitmap> Compose(const std::vector<Bytes>& sources) {
   auto strip = std::make_unique<TBitmap>();
-  ComposeGlyphStrip(
+  testkit::ComposeReference(
       static_cast<int>(sources.size()),
       [&](int i, TBitmap& work) { Load(sources[static_cast<std::size_t>(i)], work); }, *strip);
   return strip;

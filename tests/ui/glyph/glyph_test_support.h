@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "composer/image/tbitmap.h"
+#include "composer/bitmap/tbitmap.h"
 
 namespace glyphstrip::testkit {
 

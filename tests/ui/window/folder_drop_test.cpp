@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "composer/compose.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"

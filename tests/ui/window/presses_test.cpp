@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "composer/base/string_table.h"
-#include "composer/compose.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"

@@ -1,0 +1,99 @@
+#include "composer/base/work_split.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace glyphstrip {
+namespace {
+
+// A new thread is put on its creator's core while every other core looks
+// idle but taken (so it goes on virtual machines, for the few milliseconds a
+// split lasts), and the parts would take turns on one core. The creator
+// moves each worker to the other cores it may use as soon as it is made;
+// once running, the worker may go anywhere it was allowed to again (should
+// it run before it is moved, it stays on the other cores for its short
+// life). This pays where the process has few cores (a large strip on two
+// cores composes and saves in about three quarters of the time); with many
+// cores it changes nothing measurable, and no placement is tried where the
+// process may use one core only.
+class TCorePlacement {
+ public:
+  TCorePlacement() {
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    others_ = allowed_;
+    const int current = sched_getcpu();
+    if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &others_);
+    usable_ = CPU_COUNT(&others_) > 0;
+  }
+  // On the creator, right after making `worker`.
+  void MoveOffCreator(std::jthread& worker) const {
+    if (usable_) pthread_setaffinity_np(worker.native_handle(), sizeof others_, &others_);
+  }
+  // On the worker, once it runs.
+  void Release() const {
+    if (usable_) sched_setaffinity(0, sizeof allowed_, &allowed_);
+  }
+
+ private:
+  cpu_set_t allowed_{};
+  cpu_set_t others_{};
+  bool usable_ = false;
+};
+
+}  // namespace
+
+int CoresAvailable() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int SplitParts() {
+  static const int parts = CoresAvailable() >= 2 ? 2 : 1;
+  return parts;
+}
+
+void SplitWork(int parts, const std::function<void(int part, const std::stop_token& stop)>& part) {
+  if (parts <= 1) {
+    part(0, std::stop_token{});
+    return;
+  }
+  std::stop_source stop;
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  const auto run = [&](int i) {
+    try {
+      part(i, stop.get_token());
+    } catch (...) {
+      failures[static_cast<std::size_t>(i)] = std::current_exception();
+      stop.request_stop();
+    }
+  };
+  {
+    const TCorePlacement placement;
+    std::vector<std::jthread> workers;
+    try {
+      workers.reserve(static_cast<std::size_t>(parts - 1));
+      for (int i = 1; i < parts; ++i) {
+        placement.MoveOffCreator(workers.emplace_back([&run, &placement, i] {
+          placement.Release();
+          run(i);
+        }));
+      }
+    } catch (...) {
+      // Parts that wait for part 0 would otherwise wait for ever.
+      stop.request_stop();
+      throw;
+    }
+    run(0);
+  }  // the workers are joined here
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace glyphstrip

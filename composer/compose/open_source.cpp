@@ -1,0 +1,20 @@
+#include "composer/compose/open_source.h"
+
+#include <utility>
+
+#include "composer/bmp/bmp_source.h"
+#include "composer/io/source_file.h"
+#include "composer/png/png_source.h"
+
+namespace glyphstrip {
+
+std::unique_ptr<TSource> OpenSource(std::unique_ptr<const TSourceBytes> bytes) {
+  if (IsPngSignature(bytes->Head())) return std::make_unique<TPngSource>(std::move(bytes));
+  return std::make_unique<TBmpSource>(std::move(bytes));
+}
+
+std::unique_ptr<TSource> OpenSource(const std::string& file_name) {
+  return OpenSource(std::make_unique<TSourceFile>(file_name));
+}
+
+}  // namespace glyphstrip
