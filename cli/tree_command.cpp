@@ -18,7 +18,7 @@
 #include "cli/usage.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 #include "composer/compose/source_names.h"
 #include "composer/io/save_signals.h"
 
@@ -148,14 +148,19 @@ int TTreeCommand::Run(TLanguage language) const {
   std::size_t failed = done;
   {
     std::atomic<std::size_t> next{0};
-    // One a core by default, as many as the signal handler can follow.
-    const unsigned default_workers = std::min(static_cast<unsigned>(CoresAvailable()),
-                                              static_cast<unsigned>(kMostArmedTemporaryFiles));
+    // -j is the budget of busy threads: the workers, and within each the
+    // copies, saves and compression that share out work. With fewer folders
+    // than workers, what the workers leave free goes to those.
+    if (jobs_ > 0) SetThreadBudget(static_cast<int>(jobs_));
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(jobs_ > 0 ? jobs_ : default_workers, to_compose.size()));
+        std::min<std::size_t>({static_cast<std::size_t>(ThreadBudget()), to_compose.size(),
+                               static_cast<std::size_t>(kMostArmedTemporaryFiles)}));
+    // This thread only reports while the workers compose.
+    const TIdleThread reporting;
     std::vector<std::jthread> pool;
     for (unsigned w = 0; w < workers; ++w) {
       pool.emplace_back([&] {
+        const TBusyThread busy;
         for (std::size_t k = next++; k < to_compose.size(); k = next++) {
           const std::size_t i = to_compose[k];
           TCompositionOutcome outcome;

@@ -15,7 +15,7 @@
 #include "composer/base/byte_order.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 #include "composer/image/unpremultiply_row.h"
 #include "composer/io/atomic_file.h"
 
@@ -28,6 +28,9 @@ namespace {
 // beside a small strip. A band is at least one row.
 constexpr std::size_t kBandBytes = std::size_t{1} << 18;
 constexpr std::size_t kHeaderBytes = 14 + 40;
+// The system takes one write to a file at a time: one part makes its band
+// while the other writes.
+constexpr int kSaveParts = 2;
 // Rows handed to one call at a time when rows in memory are written as
 // they are.
 constexpr std::size_t kRowsPerCall = 1023;
@@ -76,9 +79,11 @@ class TBands {
 
   std::int64_t Count() const { return (rows_.Height() + band_rows_ - 1) / band_rows_; }
   // A band's buffer has room for the headers in front, which go out with
-  // band 0 in one write.
+  // band 0 in one write; the band itself starts on a 64-byte boundary, as
+  // its 32-bit pixels must.
+  static constexpr std::size_t kHeaderRoom = 64;
   std::size_t BufferBytes() const {
-    return kHeaderBytes + static_cast<std::size_t>(band_rows_) * rows_.RowBytes();
+    return kHeaderRoom + static_cast<std::size_t>(band_rows_) * rows_.RowBytes();
   }
   std::uint64_t Offset(std::int64_t j) const {
     return kHeaderBytes + static_cast<std::uint64_t>(j) * band_rows_ * rows_.RowBytes();
@@ -86,7 +91,7 @@ class TBands {
 
   // Band j made in `buffer` (after the room for the headers); its bytes.
   TBytes Make(std::int64_t j, std::uint8_t* buffer, TDisplayRows::TRoom& room) const {
-    buffer += kHeaderBytes;
+    buffer += kHeaderRoom;
     const std::int32_t file_first = static_cast<std::int32_t>(j * band_rows_);
     const std::int32_t count = std::min(band_rows_, rows_.Height() - file_first);
     const std::int32_t first = rows_.Height() - file_first - count;
@@ -137,11 +142,14 @@ void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& s
 
   const TBands bands(rows, unpremultiply);
   const std::int64_t count = bands.Count();
-  const int parts = count > 1 && sink.write_at ? SplitParts() : 1;
+  const TWorkShare share(count > 1 && sink.write_at ? kSaveParts : 1);
+  const int parts = share.Parts();
   // The buffers and rooms are made here: mapping memory inside the split
   // would make the other part wait for the process's memory map.
-  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(parts),
-                                                 std::vector<std::uint8_t>(bands.BufferBytes()));
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
+  for (int part = 0; part < parts; ++part) {
+    buffers.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(bands.BufferBytes()));
+  }
   std::vector<std::unique_ptr<TDisplayRows::TRoom>> rooms;
   for (int part = 0; part < parts; ++part) rooms.push_back(rows.MakeRoom());
 
@@ -153,7 +161,7 @@ void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& s
   };
   if (parts == 1) {
     for (std::int64_t j = 0; j < count; ++j) {
-      TBytes band = bands.Make(j, buffers[0].data(), *rooms[0]);
+      TBytes band = bands.Make(j, buffers[0].get(), *rooms[0]);
       if (j == 0) band = with_headers(band);
       sink.append(std::span(&band, 1));
     }
@@ -166,8 +174,8 @@ void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& s
   // thread to a writing one cost a wake-up a band, about as much as writing
   // it; fixed halves left one thread working alone at the end.
   std::atomic<std::int64_t> next{0};
-  SplitWork(parts, [&](int part, const std::stop_token& stop) {
-    std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].data();
+  share.Run([&](int part, const std::stop_token& stop) {
+    std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].get();
     TDisplayRows::TRoom& room = *rooms[static_cast<std::size_t>(part)];
     for (std::int64_t j = next++; j < count && !stop.stop_requested(); j = next++) {
       const TBytes band = bands.Make(j, buffer, room);

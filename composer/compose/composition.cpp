@@ -11,7 +11,7 @@
 #include "composer/base/errors.h"
 #include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 #include "composer/compose/open_source.h"
 #include "composer/image/stretch_copy.h"
 
@@ -24,6 +24,8 @@ constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr std::size_t kBandBytes = std::size_t{1} << 18;
 // A cell smaller than this is copied before a second thread would start.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
+// As the canvas copy: bound by faulting in the strip's pages.
+constexpr int kCellParts = 2;
 
 }  // namespace
 
@@ -215,17 +217,17 @@ void TComposition::ComposeInto(const TStringList& sources, TBitmap& strip,
         std::clamp<std::size_t>(kBandBytes / (static_cast<std::size_t>(walk.CellWidth()) * 4), 1,
                                 static_cast<std::size_t>(height)));
     const std::int64_t bands = (height + band - 1) / band;
-    const int parts = std::int64_t{walk.CellWidth()} * height >= kParallelPixels
-                          ? static_cast<int>(std::min<std::int64_t>(SplitParts(), bands))
-                          : 1;
-    std::vector<TCopyRoom> rooms(static_cast<std::size_t>(parts));
+    const TWorkShare share(std::int64_t{walk.CellWidth()} * height >= kParallelPixels
+                               ? static_cast<int>(std::min<std::int64_t>(kCellParts, bands))
+                               : 1);
+    std::vector<TCopyRoom> rooms(static_cast<std::size_t>(share.Parts()));
     if (cell.copy) {
       for (TCopyRoom& room : rooms) cell.copy->ReserveRoom(room);
     }
     const TCopyTarget target{base, stride, walk.Width(), 0, height, false};
     std::atomic<std::int64_t> next{0};
     try {
-      SplitWork(parts, [&](int part, const std::stop_token& stop) {
+      share.Run([&](int part, const std::stop_token& stop) {
         TCopyRoom& room = rooms[static_cast<std::size_t>(part)];
         for (std::int64_t j = next++; j < bands && !stop.stop_requested(); j = next++) {
           const auto first = static_cast<std::int32_t>(j * band);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stop_token>
 
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 #include "composer/image/sampling.h"
 
 namespace glyphstrip {
@@ -13,6 +13,9 @@ namespace {
 
 // A copy smaller than this is over before a second thread would start.
 constexpr std::int64_t kParallelPixels = std::int64_t{1} << 20;
+// A large copy on two cores takes about three quarters of the time on one;
+// the copy is then bound by faulting in the destination's pages.
+constexpr int kCopyParts = 2;
 // Source bytes read for one block of destination rows: a block stays in the
 // cache between its read and its conversion.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
@@ -270,13 +273,14 @@ void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_height, const TR
       std::max(0, std::min(dest_rect.Right, dest.width) - std::max(dest_rect.Left, 0));
   const std::int32_t rows = y1 - y0;
   // Each part faults in its own part of the destination and converts it.
-  const int parts = columns * rows >= kParallelPixels ? SplitParts() : 1;
+  const TWorkShare share(columns * rows >= kParallelPixels ? kCopyParts : 1);
+  const int parts = share.Parts();
   // The rooms are made here, on the thread that starts the copy: mapping
   // memory inside the split makes the other part wait for the process's
   // memory map.
   std::vector<TCopyRoom> rooms(static_cast<std::size_t>(parts));
   for (TCopyRoom& room : rooms) copy.ReserveRoom(room);
-  SplitWork(parts, [&](int part, const std::stop_token&) {
+  share.Run([&](int part, const std::stop_token&) {
     copy.CopyRows(dest, y0 + static_cast<std::int32_t>(std::int64_t{rows} * part / parts),
                   y0 + static_cast<std::int32_t>(std::int64_t{rows} * (part + 1) / parts),
                   rooms[static_cast<std::size_t>(part)]);

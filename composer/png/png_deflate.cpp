@@ -14,7 +14,7 @@
 
 #include "composer/base/byte_order.h"
 #include "composer/base/out_of_memory.h"
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 #include "composer/png/png_filter.h"
 
 namespace glyphstrip {
@@ -351,10 +351,13 @@ void DeflatePngRows(std::int32_t height, std::size_t row_bytes, const TPngRowSou
     TScratch scratch;
     adler = CompressRows(image, 0, height, kWholeLevel, true, scratch, sink);
   } else {
-    const int helpers =
-        CoresAvailable() < 2 ? 0 : std::min({CoresAvailable(), kMaxHelpers, pieces});
+    // The helpers that compress, as many as the budget gives; the writer's
+    // part (this thread) only waits for them and writes, so the share's
+    // threads are all helpers.
+    const TWorkShare share(std::min(kMaxHelpers, pieces));
+    const int helpers = share.Parts();
     TJobs jobs(image, pieces, helpers);
-    SplitWork(1 + helpers, [&](int part, const std::stop_token& stop) {
+    RunParts(1 + helpers, [&](int part, const std::stop_token& stop) {
       if (part > 0) {
         jobs.Work(stop);
         return;

@@ -1,10 +1,11 @@
-#include "composer/base/work_split.h"
+#include "composer/base/thread_budget.h"
 
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,43 @@ class TCorePlacement {
   bool usable_ = false;
 };
 
+// Threads the budget has free: the budget less the busy ones.
+class TBudget {
+ public:
+  TBudget() : budget_(CoresAvailable()), free_(budget_ - 1) {}
+
+  void Set(int threads) {
+    const std::lock_guard lock(mutex_);
+    free_ += threads - budget_;
+    budget_ = threads;
+  }
+  int Budget() {
+    const std::lock_guard lock(mutex_);
+    return budget_;
+  }
+  // Up to `wanted`, as many as are free.
+  int Take(int wanted) {
+    const std::lock_guard lock(mutex_);
+    const int taken = std::clamp(free_, 0, std::max(wanted, 0));
+    free_ -= taken;
+    return taken;
+  }
+  void Give(int threads) {
+    const std::lock_guard lock(mutex_);
+    free_ += threads;
+  }
+
+ private:
+  std::mutex mutex_;
+  int budget_;
+  int free_;
+};
+
+TBudget& Budget() {
+  static TBudget budget;
+  return budget;
+}
+
 }  // namespace
 
 int CoresAvailable() {
@@ -53,12 +91,42 @@ int CoresAvailable() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int SplitParts() {
-  static const int parts = CoresAvailable() >= 2 ? 2 : 1;
-  return parts;
+void SetThreadBudget(int threads) {
+  Budget().Set(std::max(threads, 1));
 }
 
-void SplitWork(int parts, const std::function<void(int part, const std::stop_token& stop)>& part) {
+int ThreadBudget() {
+  return Budget().Budget();
+}
+
+TWorkShare::TWorkShare(int wanted) : extra_(Budget().Take(wanted - 1)) {}
+
+TWorkShare::~TWorkShare() {
+  Budget().Give(extra_);
+}
+
+TBusyThread::TBusyThread() {
+  // A pool no larger than the budget may take its place whatever is free.
+  Budget().Give(-1);
+}
+
+TBusyThread::~TBusyThread() {
+  Budget().Give(1);
+}
+
+TIdleThread::TIdleThread() {
+  Budget().Give(1);
+}
+
+TIdleThread::~TIdleThread() {
+  Budget().Give(-1);
+}
+
+void TWorkShare::Run(const std::function<void(int part, const std::stop_token& stop)>& part) const {
+  RunParts(Parts(), part);
+}
+
+void RunParts(int parts, const std::function<void(int part, const std::stop_token& stop)>& part) {
   if (parts <= 1) {
     part(0, std::stop_token{});
     return;
