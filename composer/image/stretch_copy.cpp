@@ -143,8 +143,10 @@ class TStretchCopy::TChunkWalk {
     const std::int64_t source_rows = std::clamp<std::int64_t>(
         static_cast<std::int64_t>(kBlockBytes / span), 1, TRowSource::kMaxBlockRows / 2);
     chunk.block_rows = static_cast<std::int32_t>(std::max<std::int64_t>(1, source_rows * dh / sh));
+    // A block never spans more rows than the source has.
     chunk.room_rows = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        (std::int64_t{chunk.block_rows} * sh + dh - 1) / dh + 1, 1, TRowSource::kMaxBlockRows));
+        (std::int64_t{chunk.block_rows} * sh + dh - 1) / dh + 1, 1,
+        std::min<std::int64_t>(TRowSource::kMaxBlockRows, std::max(source.Height(), 1))));
     x_ += n;
     return chunk;
   }
@@ -185,7 +187,7 @@ void TStretchCopy::ReserveRoom(TCopyRoom& room) const {
   for (const TChunk& chunk : chunks_) {
     bytes = std::max(bytes, static_cast<std::size_t>(chunk.room_rows) * chunk.span);
   }
-  if (room.rows.size() < bytes) room.rows.resize(bytes);
+  (void)room.Rows(bytes);
 }
 
 std::int32_t TStretchCopy::SourceRow(std::int32_t y) const {
@@ -221,9 +223,7 @@ void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
   const std::size_t out_bytes = static_cast<std::size_t>(chunk.count) * 4;
   std::uint8_t* room_rows = nullptr;
   if (source_.ReadsIntoRoom() && chunk.span > 0) {
-    const std::size_t room_bytes = static_cast<std::size_t>(chunk.room_rows) * chunk.span;
-    if (room.rows.size() < room_bytes) room.rows.resize(room_bytes);
-    room_rows = room.rows.data();
+    room_rows = room.Rows(static_cast<std::size_t>(chunk.room_rows) * chunk.span);
   }
   std::int32_t previous_sy = -1;
   const std::uint8_t* previous_out = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "composer/base/graphics_types.h"
@@ -35,10 +36,23 @@ struct TCopyTarget {
 };
 
 // What one thread's copies read source rows into, kept from copy to copy
-// so that a copy run band after band does not allocate for each band.
-struct TCopyRoom {
-  std::vector<std::uint8_t> rows;
+// so that a copy run band after band does not allocate for each band. Its
+// bytes are not cleared: a page is touched only when rows are read into it.
+class TCopyRoom {
+ public:
+  // At least `bytes`, their contents gone.
+  std::uint8_t* Rows(std::size_t bytes) {
+    if (bytes > size_) {
+      rows_ = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+      size_ = bytes;
+    }
+    return rows_.get();
+  }
   std::vector<std::int32_t> columns;
+
+ private:
+  std::unique_ptr<std::uint8_t[]> rows_;
+  std::size_t size_ = 0;
 };
 
 class TStretchCopy {
