@@ -30,21 +30,7 @@ cpus=""
 build="$root/build/bench"
 work="${TMPDIR:-/tmp}/glyphstrip-compare"
 
-while getopts "r:p:s:k:P:c:b:w:h" opt; do
-  case $opt in
-    r) runs=$OPTARG ;;
-    p) peer_runs=$OPTARG ;;
-    s) sizes=$OPTARG ;;
-    k) kinds=$OPTARG ;;
-    P) png_sizes=$OPTARG ;;
-    c) cpus=$OPTARG ;;
-    b) build=$OPTARG ;;
-    w) work=$OPTARG ;;
-    *) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
-  esac
-done
-build=$(realpath -m "$build")
-work=$(realpath -m "$work")
+bench_options 19 "s=sizes k=kinds P=png_sizes" "$@"
 
 # The bench preset's Release build, of the command line and the timing tools only.
 bench_build "$build" glyphstrip-cli glyphstrip-floor glyphstrip-bench-sources \
@@ -140,13 +126,14 @@ for kind in $kinds; do
     fi
     rm -f floor.bmp emotion_glyph.bmp convert.bmp
 
-    # The strip, plus the largest source (disabled, 1.5 S) as decoded, plus 8 MiB.
+    # The largest source (disabled, 1.5 S) as decoded, plus 32 MiB: the
+    # strip is never held.
     side=$((s * 3 / 2))
     bits=32
     if [[ $kind == rgb24 ]]; then bits=24; fi
-    bound_kib=$(((16 * s * s + ((side * bits + 31) / 32) * 4 * side) / 1024 + 8192))
+    bound_kib=$(((((side * bits + 31) / 32) * 4 * side) / 1024 + 32768))
 
-    target=2.0
+    target=1.3
     if ((s <= 64)); then target=1.5; fi
     ok=$(awk -v r="$ratio" -v t="$target" -v p="$cli_peak" -v b="$bound_kib" \
       'BEGIN { print (r <= t && p <= b) ? "" : " MISSED" }')
@@ -172,7 +159,7 @@ if [[ -n $png_sizes ]]; then
     "encode on one thread), ImageMagick and Pillow; median ms of $runs runs (peers: $peer_runs)"
   echo
   echo "(pillow bytes: Pillow's default save of the cli strip's own pixels; rule MiB: the memory" \
-    "rule, the strip + the largest source decoded + 64 MiB)"
+    "target, the largest source decoded + 32 MiB)"
   printf '| %-5s | %-3s | %8s | %8s | %9s | %6s | %10s | %9s | %10s | %11s | %8s | %8s |\n' \
     S out "floor ms" "cli ms" cli/floor target "convert ms" "pillow ms" "cli bytes" \
     "pillow bytes" "cli MiB" "rule MiB"
@@ -221,7 +208,7 @@ if [[ -n $png_sizes ]]; then
         rm -f resaved.png
       fi
       side=$((s * 3 / 2))
-      rule_kib=$(((16 * s * s + 4 * side * side) / 1024 + 65536))
+      rule_kib=$(((4 * side * side) / 1024 + 32768))
       # Ahead of every peer; within 1.3x the floor from 1024 on; a PNG strip
       # no larger than Pillow's; peak memory within the rule.
       ok=$(awk -v c="$cli_ms" -v m="${conv_ms:-1e18}" -v p="${pil_ms:-1e18}" -v r="$ratio" \

@@ -29,21 +29,7 @@ cpus=""
 build="$root/build/bench"
 work="${TMPDIR:-/tmp}/glyphstrip-tree-compare"
 
-while getopts "r:p:n:s:k:c:b:w:h" opt; do
-  case $opt in
-    r) runs=$OPTARG ;;
-    p) peer_runs=$OPTARG ;;
-    n) count=$OPTARG ;;
-    s) s=$OPTARG ;;
-    k) kind=$OPTARG ;;
-    c) cpus=$OPTARG ;;
-    b) build=$OPTARG ;;
-    w) work=$OPTARG ;;
-    *) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
-  esac
-done
-build=$(realpath -m "$build")
-work=$(realpath -m "$work")
+bench_options 17 "n=count s=s k=kind" "$@"
 
 # The bench preset's Release build, of the command line and the timing tools only.
 bench_build "$build" glyphstrip-cli glyphstrip-tree-floor glyphstrip-bench-tree glyphstrip-bench-timer

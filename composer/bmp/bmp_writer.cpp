@@ -10,6 +10,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "composer/base/byte_order.h"
@@ -67,48 +68,77 @@ std::array<std::uint8_t, kHeaderBytes> Headers(std::uint32_t width, std::uint32_
   return h;
 }
 
-// Band j holds the file's rows j·R … (j + 1)·R − 1, the strip's rows from
-// the bottom up, in file order.
+// The file's pixels in bands of about kBandBytes, in file order: whole rows
+// where a row is shorter, else pieces of one row. Band j is the file's rows
+// j·R … (j + 1)·R − 1 (the strip's rows from the bottom up), or piece
+// j mod P of file row j / P.
 class TBands {
  public:
   TBands(const TDisplayRows& rows, bool unpremultiply)
-      : rows_(rows),
-        unpremultiply_(unpremultiply),
-        band_rows_(static_cast<std::int32_t>(
-            std::clamp<std::size_t>(kBandBytes / rows.RowBytes(), 1, rows.Height()))) {}
+      : rows_(rows), unpremultiply_(unpremultiply) {
+    if (rows.RowBytes() <= kBandBytes) {
+      band_rows_ = static_cast<std::int32_t>(std::min<std::size_t>(
+          kBandBytes / rows.RowBytes(), static_cast<std::size_t>(rows.Height())));
+      band_columns_ = rows.Width();
+      pieces_ = 1;
+    } else {
+      band_rows_ = 1;
+      band_columns_ = static_cast<std::int32_t>(kBandBytes / 4);
+      pieces_ = (rows.Width() + band_columns_ - 1) / band_columns_;
+    }
+  }
 
-  std::int64_t Count() const { return (rows_.Height() + band_rows_ - 1) / band_rows_; }
+  std::int64_t Count() const {
+    return pieces_ > 1 ? std::int64_t{rows_.Height()} * pieces_
+                       : (rows_.Height() + band_rows_ - 1) / band_rows_;
+  }
   // A band's buffer has room for the headers in front, which go out with
   // band 0 in one write; the band itself starts on a 64-byte boundary, as
   // its 32-bit pixels must.
   static constexpr std::size_t kHeaderRoom = 64;
   std::size_t BufferBytes() const {
-    return kHeaderRoom + static_cast<std::size_t>(band_rows_) * rows_.RowBytes();
-  }
-  std::uint64_t Offset(std::int64_t j) const {
-    return kHeaderBytes + static_cast<std::uint64_t>(j) * band_rows_ * rows_.RowBytes();
+    return kHeaderRoom + static_cast<std::size_t>(band_rows_) * band_columns_ * 4;
   }
 
-  // Band j made in `buffer` (after the room for the headers); its bytes.
-  TBytes Make(std::int64_t j, std::uint8_t* buffer, TDisplayRows::TRoom& room) const {
+  // Band j made in `buffer` (after the room for the headers): its bytes and
+  // where in the file they go.
+  std::pair<std::uint64_t, TBytes> Make(std::int64_t j, std::uint8_t* buffer,
+                                        TDisplayRows::TRoom& room) const {
     buffer += kHeaderRoom;
-    const std::int32_t file_first = static_cast<std::int32_t>(j * band_rows_);
-    const std::int32_t count = std::min(band_rows_, rows_.Height() - file_first);
-    const std::int32_t first = rows_.Height() - file_first - count;
-    rows_.ReadRows(first, count, buffer, rows_.RowBytes(), true, room);
-    const std::size_t bytes = static_cast<std::size_t>(count) * rows_.RowBytes();
+    TDisplayRows::TWindow window;
+    std::int64_t file_row = 0;
+    if (pieces_ > 1) {
+      file_row = j / pieces_;
+      window.rows = 1;
+      window.first_column = static_cast<std::int32_t>(j % pieces_) * band_columns_;
+      window.columns = std::min(band_columns_, rows_.Width() - window.first_column);
+    } else {
+      file_row = j * band_rows_;
+      window.rows =
+          static_cast<std::int32_t>(std::min<std::int64_t>(band_rows_, rows_.Height() - file_row));
+      window.columns = rows_.Width();
+    }
+    window.first_row = rows_.Height() - static_cast<std::int32_t>(file_row) - window.rows;
+    const std::size_t row_bytes = static_cast<std::size_t>(window.columns) * 4;
+    rows_.ReadPixels(window, buffer, row_bytes, true, room);
+    const std::size_t bytes = static_cast<std::size_t>(window.rows) * row_bytes;
     if (unpremultiply_) {
       // The band is this save's own: the strip's pixels stay as the previews
       // hold them.
       UnpremultiplyRow(buffer, buffer, bytes / 4);
     }
-    return TBytes(buffer, bytes);
+    const std::uint64_t offset = kHeaderBytes +
+                                 static_cast<std::uint64_t>(file_row) * rows_.RowBytes() +
+                                 static_cast<std::uint64_t>(window.first_column) * 4;
+    return {offset, TBytes(buffer, bytes)};
   }
 
  private:
   const TDisplayRows& rows_;
   bool unpremultiply_;
-  std::int32_t band_rows_;
+  std::int32_t band_rows_ = 1;
+  std::int32_t band_columns_ = 1;
+  std::int32_t pieces_ = 1;
 };
 
 void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& sink) {
@@ -161,7 +191,7 @@ void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& s
   };
   if (parts == 1) {
     for (std::int64_t j = 0; j < count; ++j) {
-      TBytes band = bands.Make(j, buffers[0].get(), *rooms[0]);
+      TBytes band = bands.Make(j, buffers[0].get(), *rooms[0]).second;
       if (j == 0) band = with_headers(band);
       sink.append(std::span(&band, 1));
     }
@@ -178,11 +208,11 @@ void StreamBmp(const TDisplayRows& rows, bool unpremultiply, const TBmpOutput& s
     std::uint8_t* buffer = buffers[static_cast<std::size_t>(part)].get();
     TDisplayRows::TRoom& room = *rooms[static_cast<std::size_t>(part)];
     for (std::int64_t j = next++; j < count && !stop.stop_requested(); j = next++) {
-      const TBytes band = bands.Make(j, buffer, room);
+      const auto [offset, band] = bands.Make(j, buffer, room);
       if (j == 0) {
         sink.write_at(0, with_headers(band));
       } else {
-        sink.write_at(bands.Offset(j), band);
+        sink.write_at(offset, band);
       }
     }
   });

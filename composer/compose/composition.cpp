@@ -36,18 +36,19 @@ struct TComposition::TCell {
   std::int32_t left = 0;
   std::int32_t width = 0;
 
-  // Rows first … first + count − 1 of the cell into `target`; a cell that
-  // copies nothing is filled white when `white`.
-  void Read(const TCopyTarget& target, std::int32_t first, std::int32_t count, bool white,
-            TCopyRoom& room) const {
+  // The cell's part of `target`; a cell that copies nothing is filled
+  // white when `white`.
+  void Read(const TCopyTarget& target, bool white, TCopyRoom& room) const {
     if (copy) {
-      copy->CopyRows(target, first, first + count, room);
+      copy->CopyRows(target, target.first_row, target.first_row + target.rows, room);
       return;
     }
-    if (!white) return;
-    for (std::int32_t y = first; y < first + count; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(target.Row(y)) + left;
-      std::fill(row, row + width, kWhite);
+    const std::int32_t from = std::max(left, target.first_column);
+    const std::int32_t to = std::min(left + width, target.first_column + target.columns);
+    if (!white || from >= to) return;
+    for (std::int32_t y = target.first_row; y < target.first_row + target.rows; ++y) {
+      auto* pixel = reinterpret_cast<std::uint32_t*>(target.Pixel(from, y));
+      std::fill(pixel, pixel + (to - from), kWhite);
     }
   }
 };
@@ -136,13 +137,13 @@ class TComposition::TStrip final : public TDisplayRows {
     return room;
   }
 
-  void ReadRows(std::int32_t first, std::int32_t count, std::uint8_t* out, std::size_t stride,
-                bool bottom_up, TRoom& room) const override {
-    const TCopyTarget target{out, stride, Width(), first, count, bottom_up};
+  void ReadPixels(const TWindow& window, std::uint8_t* out, std::size_t stride, bool bottom_up,
+                  TRoom& room) const override {
+    const TCopyTarget target{
+        out, stride, window.first_row, window.rows, window.first_column, window.columns, bottom_up};
     for (std::size_t i = 0; i < composition_.cells_.size(); ++i) {
       try {
-        composition_.cells_[i].Read(target, first, count, true,
-                                    static_cast<TRoomOfCopies&>(room).copy);
+        composition_.cells_[i].Read(target, true, static_cast<TRoomOfCopies&>(room).copy);
       } catch (...) {
         composition_.Failed(static_cast<int>(i));
         throw;
@@ -224,14 +225,21 @@ void TComposition::ComposeInto(const TStringList& sources, TBitmap& strip,
     if (cell.copy) {
       for (TCopyRoom& room : rooms) cell.copy->ReserveRoom(room);
     }
-    const TCopyTarget target{base, stride, walk.Width(), 0, height, false};
     std::atomic<std::int64_t> next{0};
     try {
       share.Run([&](int part, const std::stop_token& stop) {
         TCopyRoom& room = rooms[static_cast<std::size_t>(part)];
         for (std::int64_t j = next++; j < bands && !stop.stop_requested(); j = next++) {
           const auto first = static_cast<std::int32_t>(j * band);
-          cell.Read(target, first, std::min(band, height - first), fresh, room);
+          const std::int32_t count = std::min(band, height - first);
+          const TCopyTarget target{base + static_cast<std::size_t>(first) * stride,
+                                   stride,
+                                   first,
+                                   count,
+                                   0,
+                                   walk.Width(),
+                                   false};
+          cell.Read(target, fresh, room);
         }
       });
     } catch (...) {

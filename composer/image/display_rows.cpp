@@ -35,16 +35,18 @@ std::unique_ptr<TDisplayRows::TRoom> TImageDisplayRows::MakeRoom() const {
   return std::make_unique<TColumnsRoom>(display_layout_ ? 0 : Width());
 }
 
-void TImageDisplayRows::ReadRows(std::int32_t first, std::int32_t count, std::uint8_t* out,
-                                 std::size_t stride, bool bottom_up, TRoom& room) const {
-  for (std::int32_t k = 0; k < count; ++k) {
-    const std::int32_t y = first + k;
-    std::uint8_t* row = out + static_cast<std::size_t>(bottom_up ? count - 1 - k : k) * stride;
+void TImageDisplayRows::ReadPixels(const TWindow& window, std::uint8_t* out, std::size_t stride,
+                                   bool bottom_up, TRoom& room) const {
+  const auto& columns = static_cast<TColumnsRoom&>(room).columns;
+  for (std::int32_t k = 0; k < window.rows; ++k) {
+    const std::int32_t y = window.first_row + k;
+    std::uint8_t* row =
+        out + static_cast<std::size_t>(bottom_up ? window.rows - 1 - k : k) * stride;
     if (display_layout_) {
-      std::memcpy(row, image_.Row(y), RowBytes());
+      std::memcpy(row, image_.Row(y) + static_cast<std::size_t>(window.first_column) * 4,
+                  static_cast<std::size_t>(window.columns) * 4);
     } else {
-      const auto& columns = static_cast<TColumnsRoom&>(room).columns;
-      ConvertRow(format_, image_.Row(y), columns.data(), Width(),
+      ConvertRow(format_, image_.Row(y), columns.data() + window.first_column, window.columns,
                  reinterpret_cast<std::uint32_t*>(row));
     }
   }

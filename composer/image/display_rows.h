@@ -30,13 +30,27 @@ class TDisplayRows {
   std::int32_t Height() const { return height_; }
   std::size_t RowBytes() const { return static_cast<std::size_t>(width_) * 4; }
 
+  // Pixels of rows first_row … first_row + rows − 1 (from the top) and
+  // columns first_column … first_column + columns − 1, all inside.
+  struct TWindow {
+    std::int32_t first_row = 0;
+    std::int32_t rows = 0;
+    std::int32_t first_column = 0;
+    std::int32_t columns = 0;
+  };
+
   // A room for one thread; made on the thread that starts the work.
   virtual std::unique_ptr<TRoom> MakeRoom() const = 0;
-  // Rows first … first + count − 1 (from the top) into `out`, `stride`
-  // bytes apart, or the last of them first when `bottom_up`. Calls with
-  // distinct rooms may run at once. Raises what reading the pixels raises.
-  virtual void ReadRows(std::int32_t first, std::int32_t count, std::uint8_t* out,
-                        std::size_t stride, bool bottom_up, TRoom& room) const = 0;
+  // The window's pixels into `out`, a row's `stride` bytes apart, the rows
+  // in order or the last of them first when `bottom_up`. Calls with distinct
+  // rooms may run at once. Raises what reading the pixels raises.
+  virtual void ReadPixels(const TWindow& window, std::uint8_t* out, std::size_t stride,
+                          bool bottom_up, TRoom& room) const = 0;
+  // Whole rows first … first + count − 1.
+  void ReadRows(std::int32_t first, std::int32_t count, std::uint8_t* out, std::size_t stride,
+                bool bottom_up, TRoom& room) const {
+    ReadPixels({first, count, 0, width_}, out, stride, bottom_up, room);
+  }
   // Row y where it already lies in memory in this layout, else nullptr.
   virtual const std::uint8_t* RowInMemory(std::int32_t) const { return nullptr; }
 
@@ -53,8 +67,8 @@ class TImageDisplayRows final : public TDisplayRows {
   explicit TImageDisplayRows(const TImageData& image);
 
   std::unique_ptr<TRoom> MakeRoom() const override;
-  void ReadRows(std::int32_t first, std::int32_t count, std::uint8_t* out, std::size_t stride,
-                bool bottom_up, TRoom& room) const override;
+  void ReadPixels(const TWindow& window, std::uint8_t* out, std::size_t stride, bool bottom_up,
+                  TRoom& room) const override;
   const std::uint8_t* RowInMemory(std::int32_t y) const override;
 
  private:

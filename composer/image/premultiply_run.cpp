@@ -37,7 +37,6 @@ __attribute__((target("avx2"))) __m256i PremultiplyFour(__m128i four) {
 __attribute__((target("avx2"))) void PremultiplyRunAvx2(const std::uint8_t* in, std::uint32_t* out,
                                                         int count) {
   const __m256i fourth_bytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  // Each 16-bit lane takes its pixel's fourth channel.
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i v =

@@ -1,6 +1,7 @@
 // The loops that make one destination row from one source row, and which of
-// them a copy runs: chosen once per copy from the source's format and the
-// columns it samples, so the row loop does not test the case again.
+// them a copy runs: chosen once for each chunk of destination columns (up to
+// 16,384 of them) from the source's format and the columns the chunk
+// samples, so the row loop does not test the case again.
 #pragma once
 
 #include <cstddef>

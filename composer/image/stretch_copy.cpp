@@ -91,11 +91,12 @@ std::size_t EndByteOf(std::int64_t pixel, unsigned bits_per_pixel) {
 // columns written into a table the caller holds.
 class TStretchCopy::TChunkWalk {
  public:
-  TChunkWalk(const TStretchCopy& copy)
+  // From destination column `x` on (x0_ ≤ x).
+  TChunkWalk(const TStretchCopy& copy, std::int32_t x)
       : copy_(copy),
-        sampler_(copy.x0_ - copy.dest_rect_.Left, copy.dest_rect_.Width(), copy.source_rect_.Left,
+        sampler_(x - copy.dest_rect_.Left, copy.dest_rect_.Width(), copy.source_rect_.Left,
                  copy.source_rect_.Width(), copy.source_.Width()),
-        x_(copy.x0_) {}
+        x_(x) {}
 
   bool Done() const { return x_ >= copy_.x1_; }
 
@@ -173,7 +174,7 @@ TStretchCopy::TStretchCopy(const TRect& dest_rect, std::int32_t dest_width,
   empty_ = x0_ >= x1_ || y0_ >= y1_;
   if (empty_ || x1_ - x0_ > kPlannedColumns) return;
   columns_.resize(static_cast<std::size_t>(x1_ - x0_));
-  TChunkWalk walk(*this);
+  TChunkWalk walk(*this, x0_);
   while (!walk.Done()) {
     const std::size_t at = chunks_.empty() ? 0 : chunks_.back().x0 + chunks_.back().count - x0_;
     chunks_.push_back(walk.Next(columns_.data() + at));
@@ -207,10 +208,13 @@ void TStretchCopy::CopyRows(const TCopyTarget& target, std::int32_t y0, std::int
     }
     return;
   }
+  // Chunks start where the target's columns do: where they are cut does
+  // not change a pixel.
   room.columns.resize(kColumnChunk);
-  TChunkWalk walk(*this);
+  TChunkWalk walk(*this, std::max(x0_, target.first_column));
   while (!walk.Done()) {
     const TChunk chunk = walk.Next(room.columns.data());
+    if (chunk.x0 >= target.first_column + target.columns) break;
     CopyChunk(chunk, room.columns.data(), target, y0, y1, room);
   }
 }
@@ -219,8 +223,14 @@ void TStretchCopy::CopyRows(const TCopyTarget& target, std::int32_t y0, std::int
 void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
                              const TCopyTarget& target, std::int32_t y0, std::int32_t y1,
                              TCopyRoom& room) const {
+  // The chunk's columns the target holds: a run of them, from `skip` on.
+  const std::int32_t from = std::max(chunk.x0, target.first_column);
+  const std::int32_t to = std::min(chunk.x0 + chunk.count, target.first_column + target.columns);
+  if (from >= to) return;
+  const std::int32_t skip = from - chunk.x0;
+  const std::int32_t count = to - from;
   const TSourceFormat& f = source_.Format();
-  const std::size_t out_bytes = static_cast<std::size_t>(chunk.count) * 4;
+  const std::size_t out_bytes = static_cast<std::size_t>(count) * 4;
   std::uint8_t* room_rows = nullptr;
   if (source_.ReadsIntoRoom() && chunk.span > 0) {
     room_rows = room.Rows(static_cast<std::size_t>(chunk.room_rows) * chunk.span);
@@ -245,7 +255,7 @@ void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
       rows = source_.Rows(first, last, chunk.begin, chunk.span, room_rows);
     }
     for (; y < block_end; ++y) {
-      std::uint8_t* out = target.Row(y) + static_cast<std::size_t>(chunk.x0) * 4;
+      std::uint8_t* out = target.Pixel(from, y);
       const std::int32_t sy = SourceRow(y);
       if (previous_out != nullptr && sy == previous_sy) {
         // Enlarging repeats source rows: the converted row is already there.
@@ -255,7 +265,7 @@ void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
       } else {
         RunRowKernel(chunk.kernel, f,
                      rows.data + static_cast<std::size_t>(sy - first) * rows.stride, chunk.span,
-                     columns, chunk.count, reinterpret_cast<std::uint32_t*>(out));
+                     columns + skip, count, reinterpret_cast<std::uint32_t*>(out));
       }
       previous_sy = sy;
       previous_out = out;
@@ -263,14 +273,14 @@ void TStretchCopy::CopyChunk(const TChunk& chunk, const std::int32_t* columns,
   }
 }
 
-void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_height, const TRect& dest_rect,
-                     const TRowSource& source, const TRect& source_rect) {
-  const TStretchCopy copy(dest_rect, dest.width, dest_height, source, source_rect);
+void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_width, std::int32_t dest_height,
+                     const TRect& dest_rect, const TRowSource& source, const TRect& source_rect) {
+  const TStretchCopy copy(dest_rect, dest_width, dest_height, source, source_rect);
   const std::int32_t y0 = std::max({dest_rect.Top, 0, dest.first_row});
   const std::int32_t y1 = std::min({dest_rect.Bottom, dest_height, dest.first_row + dest.rows});
   if (y0 >= y1) return;
   const std::int64_t columns =
-      std::max(0, std::min(dest_rect.Right, dest.width) - std::max(dest_rect.Left, 0));
+      std::max(0, std::min(dest_rect.Right, dest_width) - std::max(dest_rect.Left, 0));
   const std::int32_t rows = y1 - y0;
   // Each part faults in its own part of the destination and converts it.
   const TWorkShare share(columns * rows >= kParallelPixels ? kCopyParts : 1);
@@ -289,8 +299,9 @@ void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_height, const TR
 
 void StretchCopy(TImageData& dest, const TRect& dest_rect, const TImageData& source,
                  const TRect& source_rect) {
-  StretchCopyRows(TCopyTarget{dest.pixels.data(), dest.stride, dest.width, 0, dest.height, false},
-                  dest.height, dest_rect, TImageRows(source), source_rect);
+  StretchCopyRows(
+      TCopyTarget{dest.pixels.data(), dest.stride, 0, dest.height, 0, dest.width, false},
+      dest.width, dest.height, dest_rect, TImageRows(source), source_rect);
 }
 
 }  // namespace glyphstrip

@@ -17,21 +17,27 @@
 
 namespace glyphstrip {
 
-// Where a copy writes: the destination rows first_row … first_row + rows − 1
-// of an image `width` columns wide, `stride` bytes apart from `base`, in
-// that order, or the last of them first when `bottom_up` (the order of a BMP
-// file's rows).
+// Where a copy writes: the destination pixels of rows first_row … first_row +
+// rows − 1 and columns first_column … first_column + columns − 1, `stride`
+// bytes a row apart from `base`, rows in that order, or the last of them
+// first when `bottom_up` (the order of a BMP file's rows).
 struct TCopyTarget {
   std::uint8_t* base = nullptr;
   std::size_t stride = 0;
-  std::int32_t width = 0;
   std::int32_t first_row = 0;
   std::int32_t rows = 0;
+  std::int32_t first_column = 0;
+  std::int32_t columns = 0;
   bool bottom_up = false;
 
+  // Where column first_column of row y lies.
   std::uint8_t* Row(std::int32_t y) const {
     const std::int32_t k = bottom_up ? first_row + rows - 1 - y : y - first_row;
     return base + static_cast<std::size_t>(k) * stride;
+  }
+  // Where pixel (x, y) lies.
+  std::uint8_t* Pixel(std::int32_t x, std::int32_t y) const {
+    return Row(y) + static_cast<std::size_t>(x - first_column) * 4;
   }
 };
 
@@ -67,7 +73,8 @@ class TStretchCopy {
                const TRowSource& source, const TRect& source_rect);
 
   // The destination rows y0 … y1 − 1 of the rectangle, as far as `target`
-  // holds them. Calls with distinct rooms and targets may run at once.
+  // holds them (its rows and columns). Calls with distinct rooms and targets
+  // may run at once.
   void CopyRows(const TCopyTarget& target, std::int32_t y0, std::int32_t y1, TCopyRoom& room) const;
   // Makes `room` as large as the planned chunks need, so that a copy running
   // on another thread need not allocate.
@@ -108,8 +115,8 @@ class TStretchCopy {
 };
 
 // The copy of every row at once, split between threads where it is large.
-void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_height, const TRect& dest_rect,
-                     const TRowSource& source, const TRect& source_rect);
+void StretchCopyRows(const TCopyTarget& dest, std::int32_t dest_width, std::int32_t dest_height,
+                     const TRect& dest_rect, const TRowSource& source, const TRect& source_rect);
 
 // The same into an image in memory; `dest` and `source` must not be the same
 // object.
