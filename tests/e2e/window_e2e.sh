@@ -4,16 +4,15 @@
 # bytes as the reference composer, a missing source brings up a message box
 # the program survives, and closing the window ends the program with exit
 # code 0.
-# Under openbox: the frame is centred from the first showing; the window
-# works in the folder it is given (as an argument, and as the desktop
-# entry's Exec line runs it for "Open with"), in the folder dropped on it
-# (a real drag from another program; files of two folders are refused), and
-# stays in its start directory with the error box up when the folder given
-# cannot be entered.
+# Under openbox: the window works in the folder it is given (as an argument,
+# and as the desktop entry's Exec line runs it for "Open with"), in the
+# folder dropped on it (a real drag from another program; files of two
+# folders are refused), and stays in its start directory with the error box
+# up when the folder given cannot be entered. Where the frame first appears
+# under window managers is window_position_e2e.sh's.
 #
 # Every step waits for what it needs to see (a window, a file, an answer),
-# never for a fixed time (but the frame's half second of stillness), so that
-# a busy machine only makes it slower; each
+# never for a fixed time, so that a busy machine only makes it slower; each
 # wait gives up after 300 looks 0.1 s apart.
 #
 # usage: window_e2e.sh GLYPHSTRIP X11_CLOSE DRAG_SOURCE DESKTOP_ENTRY EXAMPLES_DIR
@@ -143,34 +142,9 @@ echo "ok: closed, exit code 0"
 start_openbox
 mkdir "$work/elsewhere"
 
-# The frame: client position less the extents the window manager reports.
-frame_position() {
-  local info extents left top
-  info=$(xwininfo -id "$window")
-  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
-  IFS=', ' read -r left _ top _ <<<"$extents"
-  echo "$(($(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") - left))" \
-    "$(($(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info") - top))"
-}
-has_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
-
 # --- DIR: the window works in the folder it is given --------------------------
 samples_into "$work/given"
 launch "$work/elsewhere" "$bin" "$work/given"
-wait_for 300 has_extents || fail "openbox gave the window no frame extents"
-read -r first_x first_y < <(frame_position)
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
-  sed -n 's/.*= //p' | tr -d ',')
-outer_w=$((264 + left + right))
-outer_h=$((157 + top + bottom))
-want_x=$(((screen_w - outer_w) / 2))
-want_y=$(((screen_h - outer_h) / 2))
-[ "$first_x,$first_y" = "$want_x,$want_y" ] ||
-  fail "frame at $first_x,$first_y when first shown, expected $want_x,$want_y (outer ${outer_w}x$outer_h)"
-sleep 0.5
-read -r x y < <(frame_position)
-[ "$x,$y" = "$first_x,$first_y" ] || fail "the window moved from $first_x,$first_y to $x,$y"
-echo "ok: frame ${outer_w}x$outer_h at $x,$y under openbox, centred from the first showing"
 press_and_expect_strip_in "$work/given"
 [ ! -e "$work/elsewhere/emotion_glyph.bmp" ] || fail "the strip was written in the start directory"
 screenshot by_argument
