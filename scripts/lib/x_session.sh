@@ -49,13 +49,18 @@ wait_for() {
 }
 
 # Starts Xvfb on a free display (1024 × 768) and points DISPLAY and Qt at it.
-# $1: a folder for its display number and log.
+# $1: a folder for its display number and log. The server writes its number
+# once it takes connections. It never resets: by default it does each time
+# its last client leaves, and a program connecting meanwhile is refused
+# ("Failed to open the display"), which is what ended a test now and then
+# between two programs.
 start_xvfb() {
   local dir=$1
   x_session_dir=$dir
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" \
+    2>"$dir/xvfb.log" &
   x_session_pids+=($!)
-  wait_for 100 test -s "$dir/display" || fail "Xvfb did not start"
+  wait_for 300 test -s "$dir/display" || fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
   export DISPLAY=":$(head -n1 "$dir/display")"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
@@ -64,15 +69,27 @@ start_xvfb() {
 wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # Starts openbox on the X server (after start_xvfb; its log goes beside
-# Xvfb's) and waits until it manages windows: up to 30 s, since its first
-# start on a fresh machine, beside a busy test run, once took more than 10.
+# Xvfb's) and waits until it manages windows, or has ended: up to 30 s, since
+# its first start on a fresh machine, beside a busy test run, once took more
+# than 10.
 start_openbox() {
   openbox >"$x_session_dir/openbox.log" 2>&1 &
-  x_session_pids+=($!)
-  wait_for 300 wm_runs || fail "openbox did not start: $(cat "$x_session_dir/openbox.log")"
+  local pid=$!
+  x_session_pids+=("$pid")
+  openbox_settled() { wm_runs || ! kill -0 "$1" 2>/dev/null; }
+  wait_for 300 openbox_settled "$pid" && wm_runs ||
+    fail "openbox did not start: $(cat "$x_session_dir/openbox.log")"
 }
 
-# The first visible window titled exactly $1, waited for at most 20 s.
+# The id of a visible window titled exactly $1 (of process $2 when given),
+# waited for at most 30 s. Naming the process keeps a window of an earlier
+# run of the same program, not yet gone, from being taken for the new one.
 find_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+  local match=(--name "^$1\$") i
+  [ $# -lt 2 ] || match=(--all --pid "$2" "${match[@]}")
+  for ((i = 0; i < 300; i++)); do
+    xdotool search --onlyvisible --limit 1 "${match[@]}" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
 }

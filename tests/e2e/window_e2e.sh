@@ -4,12 +4,16 @@
 # bytes as the reference composer, a missing source brings up a message box
 # the program survives, and closing the window ends the program with exit
 # code 0.
-# Under openbox: the frame is centred from the first showing; the window
-# works in the folder it is given (as an argument, and as the desktop
-# entry's Exec line runs it for "Open with"), in the folder dropped on it
-# (a real drag from another program; files of two folders are refused), and
-# stays in its start directory with the error box up when the folder given
-# cannot be entered.
+# Under openbox: the window works in the folder it is given (as an argument,
+# and as the desktop entry's Exec line runs it for "Open with"), in the
+# folder dropped on it (a real drag from another program; files of two
+# folders are refused), and stays in its start directory with the error box
+# up when the folder given cannot be entered. Where the frame first appears
+# under window managers is window_position_e2e.sh's.
+#
+# Every step waits for what it needs to see (a window, a file, an answer),
+# never for a fixed time, so that a busy machine only makes it slower; each
+# wait gives up after 300 looks 0.1 s apart.
 #
 # usage: window_e2e.sh GLYPHSTRIP X11_CLOSE DRAG_SOURCE DESKTOP_ENTRY EXAMPLES_DIR
 #                      REFERENCE_COMPOSE...
@@ -60,7 +64,7 @@ launch() {
   shift
   (cd "$folder" && exec "$@") >"$work/app.log" 2>&1 &
   app_pid=$!
-  window=$(find_window Form1) || fail "no window titled Form1 from: $*"
+  window=$(find_window Form1 "$app_pid") || fail "no window titled Form1 from: $*"
 }
 
 # Closes the window and expects exit code 0.
@@ -76,21 +80,22 @@ close_app() {
 # folder $1 to hold the reference strip.
 press_and_expect_strip_in() {
   xdotool mousemove --window "$window" 44 17 click 1
-  wait_for 100 test -f "$1/emotion_glyph.bmp" || fail "no emotion_glyph.bmp in $1 after the press"
+  # The strip is renamed into place whole, so once it is there it is complete.
+  wait_for 300 test -f "$1/emotion_glyph.bmp" || fail "no emotion_glyph.bmp in $1 after the press"
   cmp "$1/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
     fail "the strip in $1 differs from the reference composer's"
 }
 
-box_gone() { ! xdotool search --onlyvisible --name '^glyphstrip$' >/dev/null; }
+box_gone() { ! xdotool search --all --pid "$app_pid" --onlyvisible --name '^glyphstrip$' >/dev/null; }
 
 # Waits for the error box, keeps a screenshot named $1, and closes it.
 expect_box() {
   local box
-  box=$(find_window glyphstrip) || fail "no message box titled glyphstrip"
+  box=$(find_window glyphstrip "$app_pid") || fail "no message box titled glyphstrip"
   screenshot "$1"
-  xdotool windowfocus --sync "$box"
+  timeout 30 xdotool windowfocus --sync "$box" || fail "the message box did not take the focus"
   xdotool key Return
-  wait_for 100 box_gone || fail "the message box did not close"
+  wait_for 300 box_gone || fail "the message box did not close"
 }
 
 start_xvfb "$work"
@@ -137,34 +142,9 @@ echo "ok: closed, exit code 0"
 start_openbox
 mkdir "$work/elsewhere"
 
-# The frame: client position less the extents the window manager reports.
-frame_position() {
-  local info extents left top
-  info=$(xwininfo -id "$window")
-  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p')
-  IFS=', ' read -r left _ top _ <<<"$extents"
-  echo "$(($(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info") - left))" \
-    "$(($(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info") - top))"
-}
-has_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '='; }
-
 # --- DIR: the window works in the folder it is given --------------------------
 samples_into "$work/given"
 launch "$work/elsewhere" "$bin" "$work/given"
-wait_for 100 has_extents || fail "openbox gave the window no frame extents"
-read -r first_x first_y < <(frame_position)
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
-  sed -n 's/.*= //p' | tr -d ',')
-outer_w=$((264 + left + right))
-outer_h=$((157 + top + bottom))
-want_x=$(((screen_w - outer_w) / 2))
-want_y=$(((screen_h - outer_h) / 2))
-[ "$first_x,$first_y" = "$want_x,$want_y" ] ||
-  fail "frame at $first_x,$first_y when first shown, expected $want_x,$want_y (outer ${outer_w}x$outer_h)"
-sleep 0.5
-read -r x y < <(frame_position)
-[ "$x,$y" = "$first_x,$first_y" ] || fail "the window moved from $first_x,$first_y to $x,$y"
-echo "ok: frame ${outer_w}x$outer_h at $x,$y under openbox, centred from the first showing"
 press_and_expect_strip_in "$work/given"
 [ ! -e "$work/elsewhere/emotion_glyph.bmp" ] || fail "the strip was written in the start directory"
 screenshot by_argument
@@ -186,24 +166,30 @@ close_app
 echo "ok: the Exec line (${exec_line}) opened the folder"
 
 # --- A drop from another program --------------------------------------------
-# Drags the files $@ from drag_source onto the window; sets drag_answer to
-# the action the window took. The source runs on until the press is seen,
-# since the window fetches the dropped data from it after the drop.
+# Drags the files $2... from drag_source onto the window, waits until the
+# window has answered $1 (accept or refuse) where the pointer is, and lets
+# go; sets drag_answer to the action the window then took. The source runs
+# on until it is ended, since the window fetches the dropped data from it
+# after the drop.
+drag_ended() { grep -qxE 'copy|move|link|none' "$work/drag.log"; }
 drag_onto_window() {
-  : >"$work/drag.log"
+  local answer=$1 source_window step
+  shift
   "$drag_source" "$@" >"$work/drag.log" 2>"$work/drag.err" &
   drag_pid=$!
-  local source_window
-  source_window=$(find_window drag-source) || fail "no drag source window"
+  source_window=$(find_window drag-source "$drag_pid") || fail "no drag source window"
   xdotool mousemove --window "$source_window" 40 40 mousedown 1
+  wait_for 300 grep -qx drag "$work/drag.log" || fail "the press started no drag"
+  # The drag follows the pointer only once it has begun, so the moves come
+  # after it; the window's answer to where they end is what is waited for.
   for step in 1 2 3 4 5 6 7 8; do
     xdotool mousemove --window "$window" $((160 * step / 8)) 75
-    sleep 0.05
   done
-  sleep 0.2
+  wait_for 300 grep -qx "status $answer" "$work/drag.log" ||
+    fail "the window did not answer '$answer' to the drag: $(tr '\n' ' ' <"$work/drag.log")"
   xdotool mouseup 1
-  wait_for 100 test -s "$work/drag.log" || fail "the drag did not end: $(cat "$work/drag.err")"
-  drag_answer=$(cat "$work/drag.log")
+  wait_for 300 drag_ended || fail "the drag did not end: $(cat "$work/drag.err")"
+  drag_answer=$(grep -xE 'copy|move|link|none' "$work/drag.log")
 }
 end_drag_source() {
   kill "$drag_pid"
@@ -211,25 +197,26 @@ end_drag_source() {
   drag_pid=
 }
 
+# The refused drop's folders are its own, so that the accepted drop that
+# follows shows whether it wrote anything: the window handles the two in turn.
+samples_into "$work/mixed one"
+samples_into "$work/mixed two"
 samples_into "$work/dropped"
-samples_into "$work/other"
 launch "$work/elsewhere" "$bin"
-drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/other/EMOTION_4_DOWN.bmp"
+drag_onto_window refuse "$work/mixed one/EMOTION_1_UP.bmp" "$work/mixed two/EMOTION_4_DOWN.bmp"
 [ "$drag_answer" = none ] || fail "items of two folders were taken: $drag_answer"
-sleep 0.3
 end_drag_source
-for folder in dropped other elsewhere; do
-  [ ! -e "$work/$folder/emotion_glyph.bmp" ] || fail "a refused drop wrote a strip in $folder"
-done
-echo "ok: a drop of two folders' files was refused"
 
-drag_onto_window "$work/dropped/EMOTION_1_UP.bmp" "$work/dropped/EMOTION_4_DOWN.bmp"
+drag_onto_window accept "$work/dropped/EMOTION_1_UP.bmp" "$work/dropped/EMOTION_4_DOWN.bmp"
 [ "$drag_answer" = link ] || fail "the drop was answered with: $drag_answer"
-wait_for 100 test -f "$work/dropped/emotion_glyph.bmp" || fail "no strip in the dropped folder"
+wait_for 300 test -f "$work/dropped/emotion_glyph.bmp" || fail "no strip in the dropped folder"
 cmp "$work/dropped/emotion_glyph.bmp" "$work/reference/emotion_glyph.bmp" ||
   fail "the dropped folder's strip differs from the reference"
 end_drag_source
-sleep 0.2
+for folder in "mixed one" "mixed two" elsewhere; do
+  [ ! -e "$work/$folder/emotion_glyph.bmp" ] || fail "the refused drop wrote a strip in $folder"
+done
+echo "ok: a drop of two folders' files was refused"
 screenshot by_drop
 close_app
 echo "ok: the dropped files' folder was entered and pressed"

@@ -81,13 +81,16 @@ void TForm::resizeEvent(QResizeEvent* event) {
 
 void TForm::ConfirmFrame() {
   if (!frame_unconfirmed_ || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
-  const QRect frame = frameGeometry();
-  // Until the window manager has framed the window its frame is its client area.
-  if (frame == geometry()) return;
+  // The toolkit's frameGeometry() can lag behind a manager that frames the
+  // window without saying so; the window system knows the frame at once.
+  const std::optional<TShownFrame> frame = ShownFrame(*this);
+  if (!frame) return;  // not framed (yet)
   frame_unconfirmed_ = false;
   windowHandle()->removeEventFilter(this);
-  const QPoint wanted = FirstShowPosition(frame.size());
-  if (frame.topLeft() != wanted) move(wanted);
+  const QPoint wanted = FirstShowPosition(frame->outer.size());
+  if (frame->outer.topLeft() == wanted) return;
+  // Placed by the client area, as at the first showing.
+  setGeometry(QRect(wanted + QPoint(frame->margins.left(), frame->margins.top()), size()));
 }
 
 void TFormDeleter::operator()(TForm* form) const {
