@@ -20,7 +20,6 @@
 #include "composer/base/string_table.h"
 #include "composer/compose.h"
 #include "composer/fast/work_split.h"
-#include "composer/io/save_signals.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -101,11 +100,6 @@ std::string JobsCheck(std::string& value) {
   if (error != std::errc() || last != end || jobs == 0) {
     return "'" + value + "' is not a number of workers (a whole number, 1 or more)";
   }
-  // Each worker's save in progress is one the signal handler must find.
-  if (jobs > static_cast<unsigned>(kMostArmedTemporaryFiles)) {
-    return "'" + value + "' workers are too many (at most " +
-           std::to_string(kMostArmedTemporaryFiles) + ")";
-  }
   return "";
 }
 
@@ -148,9 +142,8 @@ int TTreeCommand::Run(TLanguage language) const {
   std::size_t failed = done;
   {
     std::atomic<std::size_t> next{0};
-    // One a core by default, as many as the signal handler can follow.
-    const unsigned default_workers = std::min(static_cast<unsigned>(CoresAvailable()),
-                                              static_cast<unsigned>(kMostArmedTemporaryFiles));
+    // One a core by default.
+    const auto default_workers = static_cast<unsigned>(CoresAvailable());
     const unsigned workers = static_cast<unsigned>(
         std::min<std::size_t>(jobs_ > 0 ? jobs_ : default_workers, to_compose.size()));
     std::vector<std::jthread> pool;
