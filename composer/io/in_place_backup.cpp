@@ -67,10 +67,10 @@ TWriteGate::THeld::~THeld() {
   gate_->changed_.notify_all();
 }
 
-void TWriteGate::Close() {
+bool TWriteGate::Close(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   closed_ = true;
-  changed_.wait(lock, [this] { return writing_ == 0; });
+  return changed_.wait_for(lock, wait, [this] { return writing_ == 0; });
 }
 
 TInPlaceBackup::TInPlaceBackup(int folder_fd) : folder_fd_(folder_fd) {}
@@ -98,26 +98,29 @@ void TInPlaceBackup::Commit() {
   Disarm(lock);
 }
 
-void TInPlaceBackup::Undo() noexcept {
+void TInPlaceBackup::Undo(bool writes_done) noexcept {
   if (phase_ == TPhase::kWriting) {
     off_t copied = 0;
     if (CopyWhole(backup_fd_, target_fd_, copied) != 0 || ::ftruncate(target_fd_, copied) != 0) {
       return;
     }
   }
-  (void)::unlinkat(folder_fd_, backup_name_.c_str(), 0);
+  if (writes_done) (void)::unlinkat(folder_fd_, backup_name_.c_str(), 0);
 }
 
 void TInPlaceBackup::AtEnding() noexcept {
-  gate_.Close();
-  Undo();
+  // A write to a local file ends in far less; the program is to end within
+  // a second whatever a write waits for.
+  constexpr std::chrono::milliseconds kWritesInFlight{250};
+  Undo(gate_.Close(kWritesInFlight));
 }
 
 TInPlaceBackup::~TInPlaceBackup() {
   {
     const TEndingLock lock;
     if (Armed(lock)) {
-      Undo();
+      // Every write has returned by now.
+      Undo(true);
       Disarm(lock);
     }
   }

@@ -2,8 +2,10 @@
 // could not be given: a hidden copy of its old bytes beside it until the new
 // bytes are complete, put back on any failure and when a signal ends the
 // program, so that the file keeps its owner and inode and is never lost.
+// Only SIGKILL, a crash or a power cut part-way leave the backup behind.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -12,8 +14,8 @@
 
 namespace glyphstrip {
 
-// Lets writes through until an ending closes it; the ending then waits for
-// the writes in flight, and no write starts again.
+// Lets writes through until an ending closes it: no write starts after, and
+// the ending waits a while for those in flight.
 class TWriteGate {
  public:
   class THeld {
@@ -26,7 +28,9 @@ class TWriteGate {
    private:
     TWriteGate* gate_;
   };
-  void Close();
+  // True when no write is in flight any more, false when one still is
+  // after `wait` (blocked on a file system that does not answer).
+  bool Close(std::chrono::milliseconds wait);
 
  private:
   std::mutex mutex_;
@@ -59,8 +63,9 @@ class TInPlaceBackup final : public TEndingAction {
 
  private:
   enum class TPhase { kCopying, kWriting, kDone };
-  // Under the lock: the old bytes back, the backup gone.
-  void Undo() noexcept;
+  // Under the lock: the old bytes back, then the backup gone unless a
+  // write may still land after them.
+  void Undo(bool writes_done) noexcept;
 
   int folder_fd_;
   int target_fd_ = -1;
