@@ -42,6 +42,15 @@ bool LeftToDefault(int signal_number) {
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
 }
 
+// The signals the waiting thread of this process takes.
+sigset_t taken_here;
+
+// A child made by fork has no waiting thread: it starts with the signals
+// unblocked, as a program it runs must, until it calls StartEndingSignals.
+void UnblockInChild() {
+  ::pthread_sigmask(SIG_UNBLOCK, &taken_here, nullptr);
+}
+
 }  // namespace
 
 // The waiting thread and what it shares with the receivers of messages.
@@ -55,7 +64,6 @@ class TEndingSignalThread {
 
   void Start() {
     const std::lock_guard lock(start_mutex_);
-    // A child made by fork has the blocked signals but not the thread.
     if (started_in_ == ::getpid()) return;
     sigset_t taken;
     sigemptyset(&taken);
@@ -75,6 +83,8 @@ class TEndingSignalThread {
       ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       SystemFailed(e.code().value());
     }
+    taken_here = taken;
+    if (started_in_ == 0) ::pthread_atfork(nullptr, nullptr, UnblockInChild);
     started_in_ = ::getpid();
   }
 

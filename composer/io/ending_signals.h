@@ -20,9 +20,10 @@ namespace glyphstrip {
 // these, a signal ignored or handled when it is called stays so (nohup).
 // SIGPIPE and SIGXFSZ are ignored from then on: a reader gone away, or a
 // file size limit reached, is a failed write (EPIPE, EFBIG), reported as
-// any other. Calling it again in the same process changes nothing; a
-// child made by fork calls it again for a waiting thread of its own. Raises
-// EOSError when the thread cannot be started.
+// any other. Calling it again in the same process changes nothing. A child
+// made by fork has no waiting thread: it starts with the signals unblocked
+// (so does a program it runs) and may call it for a thread of its own.
+// Raises EOSError when the thread cannot be started.
 void StartEndingSignals();
 
 // A message that is not taken within this time ends the program by its
