@@ -285,6 +285,24 @@ TEST(SaveSignalLimitTest, AFileSizeLimitIsAFailedWrite) {
   EXPECT_EQ(testkit::ReadFile(target.string()), previous);
 }
 
+// A child made by fork, and a program it runs, can still be ended: the
+// signals are not left blocked where no thread waits for them.
+TEST(SaveSignalInstallTest, AProgramRunByAForkedChildCanBeEnded) {
+  const int status = InChild([] {
+    StartEndingSignals();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execlp("sleep", "sleep", "10", nullptr);
+      ::_exit(127);
+    }
+    ::kill(pid, SIGTERM);
+    int child = 0;
+    ::waitpid(pid, &child, 0);
+    ::_exit(EndedBy(child, SIGTERM) ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A handler of the program's own stays in place.
 TEST(SaveSignalInstallTest, LeavesTheProgramsOwnHandlerAlone) {
   struct sigaction own {};
