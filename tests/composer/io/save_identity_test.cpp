@@ -242,15 +242,14 @@ TEST_P(SaveInPlaceTest, TheFileKeepsItsOwnerAndIsNeverLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Savers, SaveInPlaceTest,
-    ::testing::Values(TInPlaceCase{"another_user_who_may_write_it"},
-                      // Group 100 ("users"): the saver is one of it, and the file stays
-                      // the group's.
-                      TInPlaceCase{"a_member_of_the_files_group", 100, {100}},
-                      TInPlaceCase{"a_failed_write_puts_the_old_bytes_back",
-                                   0,
-                                   {},
-                                   testkit::TWriteFault{300000, ENOSPC}},
-                      TInPlaceCase{"a_signal_puts_the_old_bytes_back", 0, {}, {}, SIGTERM}),
+    ::testing::Values(
+        TInPlaceCase{"another_user_who_may_write_it"},
+        // Group 100 ("users"): the saver is one of it, and the file stays
+        // the group's.
+        TInPlaceCase{"a_member_of_the_files_group", 100, {100}},
+        TInPlaceCase{
+            "a_failed_write_puts_the_old_bytes_back", 0, {}, testkit::TWriteFault{300000, ENOSPC}},
+        TInPlaceCase{"a_signal_while_a_write_hangs_puts_the_old_bytes_back", 0, {}, {}, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
