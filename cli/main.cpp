@@ -3,7 +3,6 @@
 // hold. Each command lives in a file of its own.
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -17,7 +16,8 @@
 #include "composer/base/errors.h"
 #include "composer/base/memory_reuse.h"
 #include "composer/base/string_table.h"
-#include "composer/io/save_signals.h"
+#include "composer/base/memory_reuse.h"
+#include "composer/io/ending_signals.h"
 
 namespace {
 
@@ -70,12 +70,12 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  glyphstrip::KeepFreedMemoryForReuse();
-  // A reader that goes away is a failed write (EPIPE), reported as any
-  // other, not the end of the program without a word.
-  std::signal(SIGPIPE, SIG_IGN);
-  glyphstrip::RemoveTemporaryFilesOnSignals();
   try {
+    // Before any thread starts, so that every thread has the ending signals
+    // blocked and only the waiting thread takes them; a reader that goes
+    // away is then a failed write (EPIPE), reported as any other.
+    glyphstrip::StartEndingSignals();
+    glyphstrip::KeepFreedMemoryForReuse();
     return Main(argc, argv);
   } catch (const std::bad_alloc& e) {
     // Memory refused outside the composer (parsing the command line, a

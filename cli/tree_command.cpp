@@ -20,7 +20,6 @@
 #include "composer/base/string_table.h"
 #include "composer/base/thread_budget.h"
 #include "composer/compose/source_names.h"
-#include "composer/io/save_signals.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -101,11 +100,6 @@ std::string JobsCheck(std::string& value) {
   if (error != std::errc() || last != end || jobs == 0) {
     return "'" + value + "' is not a number of workers (a whole number, 1 or more)";
   }
-  // Each worker's save in progress is one the signal handler must find.
-  if (jobs > static_cast<unsigned>(kMostArmedTemporaryFiles)) {
-    return "'" + value + "' workers are too many (at most " +
-           std::to_string(kMostArmedTemporaryFiles) + ")";
-  }
   return "";
 }
 
@@ -153,8 +147,7 @@ int TTreeCommand::Run(TLanguage language) const {
     // than workers, what the workers leave free goes to those.
     if (jobs_ > 0) SetThreadBudget(static_cast<int>(jobs_));
     const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>({static_cast<std::size_t>(ThreadBudget()), to_compose.size(),
-                               static_cast<std::size_t>(kMostArmedTemporaryFiles)}));
+        std::min<std::size_t>(static_cast<std::size_t>(ThreadBudget()), to_compose.size()));
     // This thread only reports while the workers compose.
     const TIdleThread reporting;
     std::vector<std::jthread> pool;

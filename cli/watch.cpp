@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +16,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/io/ending_signals.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -41,35 +41,12 @@ class TFd {
   int fd_;
 };
 
-// The signals that end the watch, blocked on this thread (and so on every
-// thread the compositions start) and read from a descriptor instead: one
-// that arrives during a save waits until the save is done. They stay
-// blocked; the program ends soon after the watch.
-class TStopSignals {
- public:
-  TStopSignals() : fd_(Open()) {}
-  int Fd() const { return fd_.Get(); }
-
- private:
-  static int Open() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
-    if (const int error = pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
-      SystemFailed(error);
-    }
-    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) SystemFailed(errno);
-    return fd;
-  }
-
-  TFd fd_;
-};
-
 // The folders that hold the sources, watched for the sources' names: a
 // file replaced by a rename or written anew shows there, where a watch on
-// the file itself would lose it. A source that is a symbolic link is
-// watched where the link leads as well, since its file is written there.
+// the file itself would lose it. The folder above each is watched for that
+// folder's name, so that one removed and made anew is seen. A source that
+// is a symbolic link is watched where the link leads as well, since its
+// file is written there.
 class TSourceWatch {
  public:
   explicit TSourceWatch(const std::vector<std::string>& paths) : fd_(Open()), paths_(paths) {
@@ -86,7 +63,8 @@ class TSourceWatch {
   // Takes the watches again: a folder removed or moved away loses its
   // watch, and one made again in its place, or a link led elsewhere, is
   // watched from now on. A folder still missing is what the composition
-  // that follows reports.
+  // that follows reports, and the nearest folder above it that exists is
+  // watched for it.
   void Renew() {
     for (const std::string& path : paths_) (void)Watch(path);
   }
@@ -103,6 +81,8 @@ class TSourceWatch {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         changed = changed || Concerns(*event);
+        // The folder is gone, and its watch with it.
+        if (event->mask & IN_IGNORED) names_.erase(event->wd);
       }
     }
   }
@@ -114,17 +94,35 @@ class TSourceWatch {
     return fd;
   }
 
-  // Watches the folder of `path` and, when the path leads through a link,
-  // the folder of the file it leads to; the error of the first, or 0.
+  // Watches the folder of `path`, the folder above it, and, when the path
+  // leads through a link, the folder of the file it leads to; the error of
+  // the first, or 0.
   int Watch(const std::string& path) {
     const std::filesystem::path p(path);
-    const int error = WatchFolder(p.has_parent_path() ? p.parent_path() : ".", p.filename());
+    const std::filesystem::path folder = FolderOf(p);
+    const int error = WatchFolder(folder, p.filename());
+    WatchAbove(folder);
     std::error_code ec;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
     if (!ec && resolved.has_parent_path()) {
       (void)WatchFolder(resolved.parent_path(), resolved.filename());
     }
     return error;
+  }
+
+  static std::filesystem::path FolderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : ".";
+  }
+
+  // Watches the folder above `folder` for its name, or when that is gone
+  // too, the nearest one above that exists for the name of the next one
+  // down. Nothing above the current folder, or the root.
+  void WatchAbove(std::filesystem::path folder) {
+    while (folder != "." && folder != ".." && folder != folder.root_path()) {
+      const std::filesystem::path above = FolderOf(folder);
+      if (WatchFolder(above, folder.filename()) == 0) return;
+      folder = above;
+    }
   }
 
   int WatchFolder(const std::filesystem::path& folder, const std::filesystem::path& name) {
@@ -153,7 +151,7 @@ enum class TWake { kChange, kStop };
 
 // Waits for a source to change, then lets kWatchSettleMs pass so that the
 // rest of a burst of changes is taken in with it.
-TWake WaitForChange(const TStopSignals& stop, TSourceWatch& watch) {
+TWake WaitForChange(TEndingSignalMessages& stop, TSourceWatch& watch) {
   std::array<pollfd, 2> fds = {pollfd{stop.Fd(), POLLIN, 0}, pollfd{watch.Fd(), POLLIN, 0}};
   bool changed = false;
   TClock::time_point settled{};
@@ -170,7 +168,7 @@ TWake WaitForChange(const TStopSignals& stop, TSourceWatch& watch) {
       if (errno == EINTR) continue;
       SystemFailed(errno);
     }
-    if (fds[0].revents != 0) return TWake::kStop;
+    if (fds[0].revents != 0 && stop.Take() != 0) return TWake::kStop;
     if (fds[1].revents != 0 && watch.SourceChanged() && !changed) {
       changed = true;
       settled = TClock::now() + std::chrono::milliseconds(kWatchSettleMs);
@@ -190,7 +188,10 @@ std::vector<std::string> SourcePaths(const TSourceSet& sources) {
 }  // namespace
 
 int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages) {
-  const TStopSignals stop;
+  // A stop that comes during a composition waits for it, within the time
+  // the waiting thread allows (a save blocked on a FIFO nobody reads ends
+  // the program by the signal instead).
+  TEndingSignalMessages stop({SIGINT, SIGTERM, SIGHUP});
   TSourceWatch watch(SourcePaths(sources));
   do {
     // Before the composition, so that no change after it goes unseen.

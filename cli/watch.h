@@ -12,11 +12,13 @@ inline constexpr int kWatchSettleMs = 100;
 
 // Prints "composed OUT" on standard output for each composition that was
 // saved, and its failure and warnings on standard error; a failure does not
-// end the watch. The stop signals are held back while a composition runs,
-// so that the save finishes (and leaves no temporary file) before the watch
-// ends, with status 0. Raises what keeps the watch from starting (a
-// source's folder that cannot be watched) and EWriteError when standard
-// output fails.
+// end the watch. SIGINT, SIGTERM and SIGHUP (those not ignored) end it with
+// status 0, between compositions or once the one under way is saved; a
+// composition that does not finish within kEndingMessageWait (a save
+// blocked on a FIFO nobody reads) is ended with the program by the signal,
+// its temporary file removed. Needs StartEndingSignals. Raises what keeps
+// the watch from starting (a source's folder that cannot be watched) and
+// EWriteError when standard output fails.
 int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages);
 
 }  // namespace glyphstrip::cli

@@ -39,6 +39,8 @@ test_packages=(
   desktop-file-utils
   appstream
   time
+  # setfacl, to give the save tests' files a POSIX ACL.
+  acl
   # The Debian package test: dpkg-shlibdeps and file for CPack, groff to
   # check the man pages.
   dpkg-dev

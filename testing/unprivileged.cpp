@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace glyphstrip::testkit {
 namespace {
@@ -22,9 +23,9 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-bool DropRoot() {
+bool DropRoot(const std::vector<gid_t>& groups) {
   if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 &&
+  return ::setgroups(groups.size(), groups.data()) == 0 &&
          ::setresgid(kUnprivilegedGid, kUnprivilegedGid, kUnprivilegedGid) == 0 &&
          ::setresuid(kUnprivilegedUid, kUnprivilegedUid, kUnprivilegedUid) == 0 &&
          ::geteuid() == kUnprivilegedUid;
@@ -32,7 +33,8 @@ bool DropRoot() {
 
 }  // namespace
 
-std::string RunUnprivileged(const std::function<std::string()>& body) {
+std::string RunUnprivileged(const std::function<std::string()>& body,
+                            const std::vector<gid_t>& groups) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   const pid_t pid = ::fork();
@@ -41,7 +43,7 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
     ::close(fds[0]);
     std::string text;
     int status = 0;
-    if (!DropRoot()) {
+    if (!DropRoot(groups)) {
       text = std::string("could not drop root: ") + std::strerror(errno);
       status = 2;
     } else {
@@ -72,6 +74,12 @@ std::string RunUnprivileged(const std::function<std::string()>& body) {
   if (!WIFEXITED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
   if (WEXITSTATUS(status) != 0) return text + " (exit " + std::to_string(WEXITSTATUS(status)) + ")";
   return text;
+}
+
+std::vector<std::string> UnprivilegedCommand() {
+  if (::geteuid() != 0) return {};
+  return {"setpriv", "--reuid=" + std::to_string(kUnprivilegedUid),
+          "--regid=" + std::to_string(kUnprivilegedGid), "--clear-groups", "--"};
 }
 
 void GiveToUnprivileged(const std::filesystem::path& path) {

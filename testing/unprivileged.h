@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace glyphstrip::testkit {
 
@@ -16,9 +17,15 @@ inline constexpr gid_t kUnprivilegedGid = 65534;
 
 // Runs `body` in a child process and gives back the text it returned. When
 // this process is root the child first drops to kUnprivilegedUid and
-// kUnprivilegedGid (groups, then group, then user); otherwise it stays this
-// user. A child that cannot drop, or ends otherwise, gives a text saying so.
-std::string RunUnprivileged(const std::function<std::string()>& body);
+// kUnprivilegedGid (groups, then group, then user), a member of `groups`
+// besides; otherwise it stays this user. A child that cannot drop, or ends
+// otherwise, gives a text saying so ("child ended by signal N").
+std::string RunUnprivileged(const std::function<std::string()>& body,
+                            const std::vector<gid_t>& groups = {});
+
+// The words that run a program as RunUnprivileged runs its body, with
+// setpriv(1): none unless this process is root.
+std::vector<std::string> UnprivilegedCommand();
 
 // Hands `path` and everything under it to the user RunUnprivileged runs as,
 // so that what it owns there is as its own user would own it; nothing to do

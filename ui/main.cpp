@@ -9,6 +9,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/memory_reuse.h"
+#include "composer/io/ending_signals.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
 #include "ui/main_window.h"
@@ -30,6 +31,14 @@ int Print(const std::string& text) {
 
 int main(int argc, char* argv[]) {
   using namespace glyphstrip;
+  // Before Qt starts a thread, so that every thread has the ending signals
+  // blocked and only the waiting thread takes them.
+  try {
+    StartEndingSignals();
+  } catch (const EOSError& e) {
+    std::fprintf(stderr, "glyphstrip: %s\n", e.what());
+    return 1;
+  }
   KeepFreedMemoryForReuse();
   // Help and the version need no display, so they are answered before Qt
   // looks for one.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -87,14 +88,12 @@ int FollowLinks(std::string& path) {
   }
 }
 
-// ".NAME.XXXXXXXX.tmp" beside the target, NAME cut so that the whole stays
-// within what the directory allows a name to be: any name the target can
-// have leaves room for the temporary one.
-std::string TemporaryStem(const std::string& target) {
+// "." + NAME + "." beside the target, NAME cut so that the stem, eight
+// random characters and the extension stay within what the folder allows a
+// name to be: any name the target can have leaves room for the hidden one.
+std::string HiddenStem(int folder_fd, const std::string& base) {
   constexpr std::size_t kAdded = 1 + 1 + 8 + 4;
-  const std::string dir = DirectoryOf(target);
-  const std::string base = BaseOf(target);
-  const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  const long limit = ::fpathconf(folder_fd, _PC_NAME_MAX);
   const std::size_t name_max = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   std::size_t kept = std::min(base.size(), name_max > kAdded ? name_max - kAdded : 0);
   // Never inside a UTF-8 sequence, for file systems that insist on whole ones.
@@ -102,17 +101,7 @@ std::string TemporaryStem(const std::string& target) {
          (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) {
     --kept;
   }
-  return dir + "/." + base.substr(0, kept) + ".";
-}
-
-// What a plain create leaves on an existing file: its permission bits, and
-// its owner and group where this process may give them. Not being allowed
-// to is no error; the file is then this process's, as a new one would be.
-void TakeIdentity(int fd, const struct stat& existing) {
-  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-  }
-  (void)::fchmod(fd, existing.st_mode & 0777);
+  return "." + base.substr(0, kept) + ".";
 }
 
 }  // namespace
@@ -127,6 +116,16 @@ ssize_t SystemWrite(int fd, const void* data, std::size_t size, off_t offset) {
 
 TAtomicFile::TAtomicFile(const std::string& file_name)
     : full_path_(ExpandFileName(file_name)), target_(file_name) {
+  try {
+    Open(file_name);
+  } catch (...) {
+    // No destructor runs for an object never made.
+    Release();
+    throw;
+  }
+}
+
+void TAtomicFile::Open(const std::string& file_name) {
   if (file_name.empty()) CreateFailed(full_path_, ENOENT);
   if (file_name.back() == '/') CreateFailed(full_path_, EISDIR);
 
@@ -146,6 +145,7 @@ TAtomicFile::TAtomicFile(const std::string& file_name)
   // link), and the link stays.
   if (const int error = FollowLinks(target_); error != 0) CreateFailed(full_path_, error);
   if (target_.back() == '/') CreateFailed(full_path_, EISDIR);
+  OpenFolder();
   CreateTemporary(exists ? &st : nullptr);
 }
 
@@ -162,45 +162,116 @@ void TAtomicFile::OpenInPlace() {
   }
 }
 
-void TAtomicFile::CreateTemporary(const struct stat* existing) {
-  // A new file is created with 0666 and O_EXCL, so that the system applies
-  // the umask (and a default ACL) exactly as a plain create would; over an
-  // existing one it starts private and then takes that file's identity.
-  const mode_t mode = existing != nullptr ? 0600 : 0666;
-  const std::string stem = TemporaryStem(target_);
+void TAtomicFile::OpenFolder() {
+  // Every name is then taken in this folder, wherever it is moved meanwhile:
+  // the temporary file is renamed, or removed, where it was made.
+  folder_fd_ = ::open(DirectoryOf(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) CreateFailed(full_path_, errno);
+  base_ = BaseOf(target_);
+}
+
+int TAtomicFile::CreateHidden(
+    const char* extension, mode_t mode,
+    const std::function<void(int fd, std::string name, const TEndingLock&)>& adopt) {
+  const std::string stem = HiddenStem(folder_fd_, base_);
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp_ = stem + suffix + ".tmp";
+    std::string name = stem + suffix + extension;
+    int error = 0;
     {
-      // The file and its guard come into being together: no signal ends
-      // the program between the two, and none removes a file of that name
-      // that another process holds.
-      const TEndingSignalsHeld held;
-      fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd_ >= 0) temp_guard_.Arm(temp_.c_str());
+      // The file and its ending action come into being together: no ending
+      // comes between the two, and none removes a file of that name that
+      // another process holds.
+      const TEndingLock lock;
+      const int fd =
+          ::openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        adopt(fd, std::move(name), lock);
+        return fd;
+      }
+      error = errno;
     }
-    if (fd_ >= 0) {
-      if (existing != nullptr) TakeIdentity(fd_, *existing);
-      return;
-    }
-    const int error = errno;
-    temp_.clear();
     if (error != EEXIST) CreateFailed(full_path_, error);
   }
   CreateFailed(full_path_, EEXIST);
 }
 
+void TAtomicFile::CreateTemporary(const struct stat* existing) {
+  // A new file is created with 0666 and O_EXCL, so that the system applies
+  // the umask (and a default ACL) exactly as a plain create would; over an
+  // existing one it starts private and takes that file's identity.
+  TFileIdentity identity;
+  if (existing != nullptr) {
+    if (const int error = ReadIdentity(target_, *existing, identity); error != 0) {
+      CreateFailed(full_path_, error);
+    }
+  }
+  fd_ = CreateHidden(".tmp", existing != nullptr ? 0600 : 0666,
+                     [this](int, std::string name, const TEndingLock& lock) {
+                       temp_.Set(folder_fd_, std::move(name));
+                       temp_.Arm(lock);
+                     });
+  seekable_ = true;
+  if (existing == nullptr) return;
+  existing_ = std::move(identity);
+  ownership_ = GiveOwnership(fd_, *existing_);
+  if (!ownership_.owner) WriteInPlaceWithBackup();
+}
+
+void TAtomicFile::WriteInPlaceWithBackup() {
+  auto backup = std::make_unique<TInPlaceBackup>(folder_fd_);
+  const int target =
+      ::openat(folder_fd_, base_.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (target < 0) {
+    // Without read permission there is no backup to be made: the file is
+    // replaced, and becomes this process's.
+    if (errno == EACCES || errno == EPERM) return;
+    CreateFailed(full_path_, errno);
+  }
+  backup->SetTarget(target);
+  struct stat st {};
+  // Replaced by another file since: that one is replaced in its turn.
+  if (::fstat(target, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != existing_->status.st_ino ||
+      st.st_dev != existing_->status.st_dev) {
+    return;
+  }
+  CreateHidden(".bak", 0600, [&backup](int fd, std::string name, const TEndingLock& lock) {
+    backup->Adopt(fd, std::move(name), lock);
+  });
+  if (const int error = backup->Prepare(); error != 0) CreateFailed(full_path_, error);
+  RemoveTemporary();
+  backup_ = std::move(backup);
+  fd_ = target;
+}
+
+void TAtomicFile::RemoveTemporary() {
+  if (!temp_.Name().empty()) {
+    const TEndingLock lock;
+    if (temp_.Armed(lock)) {
+      (void)::unlinkat(folder_fd_, temp_.Name().c_str(), 0);
+      temp_.Disarm(lock);
+    }
+  }
+  // The target's descriptor, when written in place with a backup, is the
+  // backup's to close once it has put the old bytes back.
+  if (backup_ == nullptr && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TAtomicFile::Release() {
+  RemoveTemporary();
+  backup_.reset();
+  if (folder_fd_ >= 0) ::close(std::exchange(folder_fd_, -1));
+}
+
 TAtomicFile::~TAtomicFile() {
-  if (fd_ >= 0) ::close(fd_);
-  // The file and its guard go together, as they came.
-  const TEndingSignalsHeld held;
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
-  temp_guard_.Disarm();
+  Release();
 }
 
 void TAtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  const TWriteGate::THeld held(backup_ != nullptr ? &backup_->Gate() : nullptr);
   WriteAll(fd_, bytes, -1);
 }
 
@@ -211,6 +282,7 @@ void TAtomicFile::Reserve(std::uint64_t bytes) {
   }
   // fallocate(2), never posix_fallocate: where the file system cannot
   // reserve, the C library's fallback writes zeros over the whole file.
+  const TWriteGate::THeld held(backup_ != nullptr ? &backup_->Gate() : nullptr);
   (void)::fallocate(fd_, 0, 0, static_cast<off_t>(bytes));
 }
 
@@ -218,6 +290,7 @@ void TAtomicFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> by
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - bytes.size()) {
     WriteFailed();
   }
+  const TWriteGate::THeld held(backup_ != nullptr ? &backup_->Gate() : nullptr);
   WriteAll(fd_, bytes, static_cast<off_t>(offset));
 }
 
@@ -227,6 +300,7 @@ void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
     for (const auto piece : pieces) Write(piece);
     return;
   }
+  const TWriteGate::THeld held(backup_ != nullptr ? &backup_->Gate() : nullptr);
   constexpr std::size_t kMaxPieces = IOV_MAX;
   iovec vectors[kMaxPieces];
   std::size_t next = 0;
@@ -268,17 +342,31 @@ void TAtomicFile::Commit() {
   // the data to the disk as well costs more than the whole composition, and
   // ext4 writes a file renamed over another out before the rename is
   // committed.
+  if (backup_ != nullptr) {
+    // A file system that reports a failed write only when the file is
+    // closed (NFS) does so on closing a duplicate too; the descriptor
+    // itself stays for putting the old bytes back.
+    const int duplicate = ::dup(fd_);
+    if (duplicate < 0 || ::close(duplicate) != 0) WriteFailed();
+    backup_->Commit();
+    return;
+  }
+  if (existing_) {
+    if (const int error = GiveModeAndAttributes(fd_, *existing_, ownership_); error != 0) {
+      CreateFailed(full_path_, error);
+    }
+  }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) WriteFailed();
-  // Once renamed, the name is the target's: no signal may remove it then.
+  if (temp_.Name().empty()) return;
+  // Once renamed, the name is the target's: no ending may remove it then.
   int error = 0;
   {
-    const TEndingSignalsHeld held;
-    if (!temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const TEndingLock lock;
+    if (::renameat(folder_fd_, temp_.Name().c_str(), folder_fd_, base_.c_str()) != 0) {
       error = errno;
     } else {
-      committed_ = true;
-      temp_guard_.Disarm();
+      temp_.Disarm(lock);
     }
   }
   if (error != 0) CreateFailed(full_path_, error);

@@ -68,15 +68,17 @@ class TFileActions {
 };
 
 pid_t Spawn(const std::filesystem::path& cwd, const std::vector<std::string>& args,
-            const std::vector<std::string>& environment, posix_spawn_file_actions_t* actions) {
+            const std::vector<std::string>& environment, posix_spawn_file_actions_t* actions,
+            const std::vector<std::string>& launcher = {}) {
   Check(posix_spawn_file_actions_addchdir_np(actions, cwd.c_str()), "addchdir");
-  std::vector<std::string> argv_strings = {GLYPHSTRIP_CLI_PATH};
+  std::vector<std::string> argv_strings = launcher;
+  argv_strings.push_back(GLYPHSTRIP_CLI_PATH);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = CliEnvironment(environment);
   std::vector<char*> argv = ExecPointers(argv_strings);
   std::vector<char*> envp = ExecPointers(env_strings);
   pid_t pid = 0;
-  Check(posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp.data()), "posix_spawn");
+  Check(posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), envp.data()), "posix_spawn");
   return pid;
 }
 
@@ -173,7 +175,8 @@ TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::strin
 }
 
 TCliProcess::TCliProcess(const std::filesystem::path& cwd, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment,
+                         const std::vector<std::string>& launcher) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) Fail("pipe2");
@@ -181,7 +184,7 @@ TCliProcess::TCliProcess(const std::filesystem::path& cwd, const std::vector<std
   TFileActions actions;
   Check(posix_spawn_file_actions_adddup2(actions.Get(), out[1], STDOUT_FILENO), "dup2 stdout");
   Check(posix_spawn_file_actions_adddup2(actions.Get(), err[1], STDERR_FILENO), "dup2 stderr");
-  pid_ = Spawn(cwd, args, environment, actions.Get());
+  pid_ = Spawn(cwd, args, environment, actions.Get(), launcher);
   ::close(out[1]);
   ::close(err[1]);
   out_.fd = out[0];

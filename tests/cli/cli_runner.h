@@ -46,8 +46,10 @@ TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::strin
 // destruction if it is still running.
 class TCliProcess {
  public:
+  // `launcher`: words run before the program's own (nohup, say).
   TCliProcess(const std::filesystem::path& cwd, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment = kEnglish);
+              const std::vector<std::string>& environment = kEnglish,
+              const std::vector<std::string>& launcher = {});
   ~TCliProcess();
   TCliProcess(const TCliProcess&) = delete;
   TCliProcess& operator=(const TCliProcess&) = delete;

@@ -63,7 +63,6 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
       {{"tree", "-j", "2x", "."},
        "--jobs: '2x' is not a number of workers (a whole number, 1 or more)",
        "tree"},
-      {{"tree", "-j", "257", "."}, "--jobs: '257' workers are too many (at most 256)", "tree"},
       {{"tree", "--format", "gif", "."},
        "--format: 'gif' is not a strip format (bmp or png)",
        "tree"},
@@ -82,9 +81,11 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
   }
 }
 
-TEST(CliUsageTest, TheMostWorkersAreTaken) {
+// Every save in progress is found by an ending signal however many run at
+// once, so the number of workers has no upper bound of its own.
+TEST(CliUsageTest, AnyNumberOfWorkersIsTaken) {
   TScratchDir dir;
-  const TCliResult result = RunCli(dir.Path(), {"tree", "-j", "256", "."});
+  const TCliResult result = RunCli(dir.Path(), {"tree", "-j", "100000", "."});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "0 composed, 0 failed\n");
 }

@@ -2,14 +2,20 @@
 // (with a bound) for the line each composition prints.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/watch.h"
 #include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
 #include "tests/cli/cli_runner.h"
@@ -158,6 +164,121 @@ TEST_F(WatchCliTest, InterruptTerminateAndHangUpEachEndTheWatchWithSuccess) {
     EXPECT_EQ(watch.Wait(), 0);
     EXPECT_EQ(watch.RestErr(), "");
   }
+}
+
+// A tool that deletes a folder of art and draws it again: the folder made
+// anew is found through the folder above, and composed.
+TEST_F(WatchCliTest, AFolderRemovedAndMadeAnewIsComposedAgain) {
+  fs::create_directories(dir_ / "art");
+  WriteFile((dir_ / "art/a.bmp").string(), Solid(0x010101));
+  TCliProcess watch(dir_.Path(), {"compose", "-w", "-o", "s.bmp", "art/a.bmp"});
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  watch.Stop();
+  fs::remove_all(dir_ / "art");
+  watch.Continue();
+  EXPECT_EQ(watch.ErrLine(), "glyphstrip-cli: cannot open file " + (dir_ / "art/a.bmp").string() +
+                                 ": No such file or directory");
+  watch.Stop();
+  fs::create_directories(dir_ / "art");
+  WriteFile((dir_ / "art/a.bmp").string(), Solid(0x020202));
+  watch.Continue();
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(dir_ / "s.bmp", 0), 0x020202u);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+}
+
+// Several settle periods: long enough for a change, or a loop, to show.
+constexpr std::chrono::milliseconds kQuiet{6 * cli::kWatchSettleMs};
+
+// Only a source's change composes: not the strip the watch saves beside the
+// sources itself (a watch that took any file of the folder for one would
+// compose for ever), not another file written there.
+TEST_F(WatchCliTest, NothingButASourceComposes) {
+  TCliProcess watch(dir_.Path(), {"compose", "--watch"});
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  EXPECT_EQ(watch.OutLine(kQuiet), std::nullopt);
+  WriteFile((dir_ / "notes.txt").string(), Bytes(10, 'n'));
+  Write("EMOTION_5_EXTRA.bmp", Solid(0x999999));
+  fs::rename(dir_ / "notes.txt", dir_ / "notes.old");
+  EXPECT_EQ(watch.OutLine(kQuiet), std::nullopt);
+  EXPECT_EQ(watch.ErrLine(std::chrono::milliseconds(0)), std::nullopt);
+  Write("EMOTION_2_DISABLE.bmp", Solid(0x222222));
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(Strip(), 1), 0x222222u);
+  EXPECT_EQ(watch.OutLine(kQuiet), std::nullopt);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+  EXPECT_EQ(watch.RestOut(), "");
+  EXPECT_EQ(watch.RestErr(), "");
+}
+
+// The strip of a composition, read whole from the FIFO it is saved into:
+// up to the end of the writer's turn, within 30 s.
+Bytes ReadStrip(int fifo) {
+  Bytes strip;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::uint8_t buffer[65536];
+    const ssize_t n = ::read(fifo, buffer, sizeof buffer);
+    if (n > 0) {
+      strip.insert(strip.end(), buffer, buffer + n);
+      continue;
+    }
+    if (n == 0) {
+      // No writer: the strip is whole, or not begun yet (poll would say
+      // "hung up" at once, so this waits by pausing).
+      if (!strip.empty()) return strip;
+      ::usleep(1000);
+      continue;
+    }
+    pollfd ready{fifo, POLLIN, 0};
+    ::poll(&ready, 1, 10);
+  }
+  ADD_FAILURE() << "no whole strip came through the FIFO";
+  return strip;
+}
+
+// A source written while a composition runs: its folder replaced while the
+// save waits on a FIFO that is not read yet. That change is composed once
+// more, with the new pixels, and then no more.
+TEST_F(WatchCliTest, ASourceWrittenDuringACompositionIsComposedOnceMore) {
+  fs::create_directories(dir_ / "art");
+  // 300 × 200: a strip far larger than a pipe holds.
+  const auto big = [](std::uint32_t rgb) { return Bmp24(300, 200, [=](int, int) { return rgb; }); };
+  WriteFile((dir_ / "art/a.bmp").string(), big(0x010101));
+  ASSERT_EQ(::mkfifo((dir_ / "s.bmp").c_str(), 0644), 0);
+  const int fifo = ::open((dir_ / "s.bmp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo, 0);
+  TCliProcess watch(dir_.Path(), {"compose", "-w", "-o", "s.bmp", "art/a.bmp"});
+  pollfd ready{fifo, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 30000), 1) << watch.RestErr();
+  fs::rename(dir_ / "art", dir_ / "old");
+  fs::create_directories(dir_ / "art");
+  WriteFile((dir_ / "art/a.bmp").string(), big(0x020202));
+  const Bytes first = ReadStrip(fifo);
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  const Bytes second = ReadStrip(fifo);
+  ASSERT_EQ(watch.OutLine(), "composed s.bmp") << watch.RestErr();
+  ASSERT_GT(second.size(), 58u);
+  EXPECT_EQ(U32At(second, 54) & 0xFFFFFF, 0x020202u);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_EQ(watch.OutLine(kQuiet), std::nullopt);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+  ::close(fifo);
+}
+
+// nohup: the hang-up it ignores stays ignored, and the watch goes on.
+TEST_F(WatchCliTest, AnIgnoredHangUpStaysIgnored) {
+  TCliProcess watch(dir_.Path(), {"compose", "--watch"}, kEnglish, {"nohup"});
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  watch.Signal(SIGHUP);
+  Write("EMOTION_1_UP.bmp", Solid(0x777777));
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(Strip(), 0), 0x777777u);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
 }
 
 TEST_F(WatchCliTest, AFolderThatCannotBeWatchedEndsAtOnce) {

@@ -7,18 +7,23 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <latch>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "composer/base/errors.h"
+#include "composer/base/string_table.h"
 #include "composer/bitmap/tbitmap.h"
 #include "composer/io/atomic_file.h"
-#include "composer/io/save_signals.h"
+#include "composer/io/ending_signals.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "testing/write_seam.h"
@@ -47,13 +52,36 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
+// Signals that dump core end a child here without leaving one behind.
+void NoCoreFiles() {
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
 struct TSignalCase {
-  const char* name;
+  std::string name;
   int signal_number;
   bool previous_file;    // the target exists before the save
   bool ignored = false;  // the program ignores the signal before installing
   friend void PrintTo(const TSignalCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// Every signal whose default action ends the program, but SIGKILL, SIGSTOP
+// and the faults a crash raises, over a previous file.
+std::vector<TSignalCase> SignalCases() {
+  std::vector<TSignalCase> cases = {{"terminate_on_a_new_file", SIGTERM, false},
+                                    // nohup: the save goes on and completes.
+                                    {"ignored_hang_up", SIGHUP, false, true}};
+  const std::vector<std::pair<int, const char*>> ending = {
+      {SIGHUP, "HUP"},   {SIGINT, "INT"},       {SIGQUIT, "QUIT"},  {SIGUSR1, "USR1"},
+      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},     {SIGTERM, "TERM"},  {SIGSTKFLT, "STKFLT"},
+      {SIGXCPU, "XCPU"}, {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},  {SIGIO, "IO"},
+      {SIGPWR, "PWR"},   {SIGRTMIN, "RTMIN"},   {SIGRTMAX, "RTMAX"}};
+  for (const auto& [signal_number, name] : ending) {
+    cases.push_back({std::string(name) + "_over_a_previous_file", signal_number, true});
+  }
+  return cases;
+}
 
 class SaveSignalTest : public ::testing::TestWithParam<TSignalCase> {
  protected:
@@ -69,14 +97,24 @@ TEST_P(SaveSignalTest, RemovesTheTemporaryFileAndEndsByTheSignal) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    NoCoreFiles();
     std::signal(c.signal_number, c.ignored ? SIG_IGN : SIG_DFL);
-    RemoveTemporaryFilesOnSignals();
+    StartEndingSignals();
     TBitmap strip;
     MakeStrip(strip, 9);
-    // The signal arrives once the first half megabyte is on its way.
+    // The signal is sent to the process once the first half megabyte is on
+    // its way, and the save then stands still, as one blocked in a write
+    // would, until the signal ends the program (within a bound, so that a
+    // signal nobody takes fails the test instead of hanging it). An ignored
+    // one changes nothing, and the save goes on.
     std::size_t before_signal = std::size_t{1} << 19;
+    bool sent = false;
     const testkit::TWriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) {
-      if (before_signal == 0) ::raise(c.signal_number);
+      if (before_signal == 0 && !sent) {
+        sent = true;
+        ::kill(::getpid(), c.signal_number);
+        if (!c.ignored) ::sleep(10);
+      }
       const std::size_t n = std::min(size, before_signal == 0 ? size : before_signal);
       before_signal -= std::min(before_signal, n);
       return SystemWrite(fd, data, n, offset);
@@ -103,20 +141,13 @@ TEST_P(SaveSignalTest, RemovesTheTemporaryFileAndEndsByTheSignal) {
   EXPECT_EQ(Entries(scratch_.Path()), left);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SaveSignalTest,
-    ::testing::Values(TSignalCase{"interrupt_over_a_previous_file", SIGINT, true},
-                      TSignalCase{"terminate_over_a_previous_file", SIGTERM, true},
-                      TSignalCase{"hang_up_over_a_previous_file", SIGHUP, true},
-                      TSignalCase{"terminate_on_a_new_file", SIGTERM, false},
-                      // nohup: the save goes on and completes.
-                      TSignalCase{"ignored_hang_up", SIGHUP, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SaveSignalTest, ::testing::ValuesIn(SignalCases()),
+                         [](const auto& info) { return info.param.name; });
 
-// A signal sent to the program goes to a thread that does not hold it back,
-// which need not be the saving one: the window has Qt's threads beside it,
-// tree its workers. Here only the idle main thread can take it, while the
-// other saves over and over, so the signal lands at every point of a save.
+// A signal sent to the program is taken by its waiting thread, never the
+// saving one: the window has Qt's threads beside it, tree its workers. Here
+// a thread saves over and over, so the signal lands at every point of a
+// save.
 TEST(SaveSignalThreadsTest, NoTemporaryFileOutlivesASignalTakenByAnotherThread) {
   const testkit::TScratchDir scratch;
   const std::string target = (scratch / "emotion_glyph.bmp").string();
@@ -126,7 +157,7 @@ TEST(SaveSignalThreadsTest, NoTemporaryFileOutlivesASignalTakenByAnotherThread) 
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       std::signal(SIGINT, SIG_DFL);
-      RemoveTemporaryFilesOnSignals();
+      StartEndingSignals();
       std::thread saver([&target] {
         sigset_t interrupt;
         sigemptyset(&interrupt);
@@ -156,6 +187,122 @@ TEST(SaveSignalThreadsTest, NoTemporaryFileOutlivesASignalTakenByAnotherThread) 
   EXPECT_EQ(leftovers, 0) << "runs that left a temporary file, of 100";
 }
 
+// Runs `body` in a child process and gives its wait status.
+int InChild(const std::function<void()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    NoCoreFiles();
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+bool EndedBy(int status, int signal_number) {
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+// More saves under way than any fixed table would hold: every temporary
+// file goes.
+TEST(SaveSignalThreadsTest, EveryOneOfManySavesUnderWayIsCleanedUp) {
+  const testkit::TScratchDir scratch;
+  constexpr int kSaves = 300;
+  const int status = InChild([&] {
+    StartEndingSignals();
+    std::latch made(kSaves + 1);
+    std::vector<std::jthread> savers;
+    for (int i = 0; i < kSaves; ++i) {
+      savers.emplace_back([&, i] {
+        TAtomicFile file((scratch / ("strip" + std::to_string(i) + ".bmp")).string());
+        const std::uint8_t bytes[64] = {};
+        file.Write(bytes);
+        made.arrive_and_wait();
+        // Held open until the signal ends the program.
+        ::sleep(10);
+      });
+    }
+    made.arrive_and_wait();
+    ::kill(::getpid(), SIGINT);
+    ::sleep(10);
+  });
+  EXPECT_TRUE(EndedBy(status, SIGINT)) << status;
+  EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{});
+}
+
+// The files are removed in the folder they were made in, wherever it went
+// meanwhile: a name would find nothing there, or another file.
+TEST(SaveSignalFolderTest, AFolderRenamedDuringTheSaveIsCleanedToo) {
+  const testkit::TScratchDir scratch;
+  fs::create_directory(scratch / "set");
+  const Bytes previous = {'o', 'l', 'd'};
+  testkit::WriteFile((scratch / "set/emotion_glyph.bmp").string(), previous);
+  const int status = InChild([&] {
+    StartEndingSignals();
+    TBitmap strip;
+    MakeStrip(strip, 3);
+    bool moved = false;
+    const testkit::TWriteSeam seam([&](int fd, const void* data, std::size_t size, off_t offset) {
+      if (!moved) {
+        moved = true;
+        fs::rename(scratch / "set", scratch / "moved");
+        ::kill(::getpid(), SIGTERM);
+        ::sleep(10);
+      }
+      return SystemWrite(fd, data, size, offset);
+    });
+    strip.SaveToFile((scratch / "set/emotion_glyph.bmp").string());
+  });
+  EXPECT_TRUE(EndedBy(status, SIGTERM)) << status;
+  EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{"moved"});
+  EXPECT_EQ(Entries(scratch / "moved"), std::vector<std::string>{"emotion_glyph.bmp"});
+  EXPECT_EQ(testkit::ReadFile((scratch / "moved/emotion_glyph.bmp").string()), previous);
+}
+
+// A file size limit (ulimit -f) is a write that fails, reported as any
+// other, not the end of the program.
+TEST(SaveSignalLimitTest, AFileSizeLimitIsAFailedWrite) {
+  const testkit::TScratchDir scratch;
+  const fs::path target = scratch / "emotion_glyph.bmp";
+  const Bytes previous = {'o', 'l', 'd'};
+  testkit::WriteFile(target.string(), previous);
+  const int status = InChild([&] {
+    StartEndingSignals();
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TBitmap strip;
+    MakeStrip(strip, 5);
+    try {
+      strip.SaveToFile(target.string());
+    } catch (const EWriteError& e) {
+      ::_exit(e.Message() == SWriteError ? 10 : 11);
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 10);
+  EXPECT_EQ(Entries(scratch.Path()), std::vector<std::string>{"emotion_glyph.bmp"});
+  EXPECT_EQ(testkit::ReadFile(target.string()), previous);
+}
+
+// A child made by fork, and a program it runs, can still be ended: the
+// signals are not left blocked where no thread waits for them.
+TEST(SaveSignalInstallTest, AProgramRunByAForkedChildCanBeEnded) {
+  const int status = InChild([] {
+    StartEndingSignals();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execlp("sleep", "sleep", "10", nullptr);
+      ::_exit(127);
+    }
+    ::kill(pid, SIGTERM);
+    int child = 0;
+    ::waitpid(pid, &child, 0);
+    ::_exit(EndedBy(child, SIGTERM) ? 0 : 1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A handler of the program's own stays in place.
 TEST(SaveSignalInstallTest, LeavesTheProgramsOwnHandlerAlone) {
   struct sigaction own {};
@@ -163,7 +310,7 @@ TEST(SaveSignalInstallTest, LeavesTheProgramsOwnHandlerAlone) {
   sigemptyset(&own.sa_mask);
   struct sigaction before {};
   ASSERT_EQ(::sigaction(SIGHUP, &own, &before), 0);
-  RemoveTemporaryFilesOnSignals();
+  StartEndingSignals();
   struct sigaction after {};
   ::sigaction(SIGHUP, &before, &after);
   EXPECT_EQ(after.sa_handler, own.sa_handler);

@@ -2,9 +2,12 @@
 // is the display every handler's exception goes to.
 #include <gtest/gtest.h>
 
+#include "composer/io/ending_signals.h"
 #include "ui/vcl/application.h"
 
 int main(int argc, char** argv) {
+  // As the program's own main does, before Qt starts a thread.
+  glyphstrip::StartEndingSignals();
   ::testing::InitGoogleTest(&argc, argv);
   // The build lists the tests to register them with CTest; listing needs no
   // Qt, and a QApplication started there warns about the missing runtime

@@ -9,11 +9,15 @@
 #include <QWidget>
 #include <csignal>
 
+#include <unistd.h>
+
 #include "ui/vcl/window_signals.h"
 
 namespace glyphstrip {
 namespace {
 
+// The signal is sent to the process, as one from outside is: raise(3) would
+// aim it at this thread, which holds it blocked for the waiting thread.
 class WindowSignalsTest : public ::testing::Test {
  protected:
   void SetUp() override { HandleWindowSignals(); }
@@ -23,7 +27,7 @@ TEST_F(WindowSignalsTest, TerminateClosesTheWindow) {
   QWidget window;
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  ::raise(SIGTERM);
+  ::kill(::getpid(), SIGTERM);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
 
@@ -32,7 +36,7 @@ TEST_F(WindowSignalsTest, TerminateClosesAMessageBoxAndTheWindowBehindIt) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QMessageBox box(QMessageBox::Critical, "glyphstrip", "text", QMessageBox::Ok, &window);
-  QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+  QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
   // exec() returns only once the box is closed.
   box.exec();
   EXPECT_FALSE(box.isVisible());
