@@ -54,8 +54,11 @@ if grep -e '_test$' -e '\.a$' -e '\.h$' "$work/files"; then fail "build files pa
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "Version field"
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends == *libc6* ]] || fail "Depends lacks libc6: $depends"
-# glyphstrip-cli carries its PNG decoder.
-[[ $depends != *png* ]] || fail "Depends names a PNG library: $depends"
+# Debian's own libpng and zlib, so that their security updates reach
+# glyphstrip-cli.
+for p in libpng16-16 zlib1g; do
+  [[ $depends == *$p* ]] || fail "Depends lacks $p: $depends"
+done
 if [[ $window == ON ]]; then
   for p in libqt6widgets6 fonts-ipafont-gothic; do
     [[ $depends == *$p* ]] || fail "Depends lacks $p: $depends"
