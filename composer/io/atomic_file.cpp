@@ -109,8 +109,9 @@ std::string TemporaryStem(const std::string& target) {
 // its owner and group where this process may give them. Not being allowed
 // to is no error; the file is then this process's, as a new one would be.
 void TakeIdentity(int fd, const struct stat& existing) {
-  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+  if (::fchown(fd, existing.st_uid, existing.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) != 0) {
+    // Neither owner nor group may be given: the file stays this process's.
   }
   (void)::fchmod(fd, existing.st_mode & 0777);
 }
