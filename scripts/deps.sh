@@ -40,10 +40,11 @@ test_packages=(
   appstream
   time
   # The Debian package test: dpkg-shlibdeps and file for CPack, groff to
-  # check the man pages.
+  # check the man pages, lintian to check the package.
   dpkg-dev
   file
   groff-base
+  lintian
 )
 
 case "${1:-test}" in
