@@ -30,6 +30,8 @@ int Main(int argc, char** argv) {
                "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
+  // Set before the commands are added, which take it for their help too.
+  app.footer(kExitStatusHelp);
   const TComposeCommand compose(app);
   const TTreeCommand tree(app);
   const TInfoCommand info(app);

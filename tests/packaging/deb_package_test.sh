@@ -123,9 +123,16 @@ if [[ $window == ON ]]; then
   [[ -z $missing ]] || fail "the window's libraries: $missing"
 fi
 
-# The man pages render without a warning.
+# The man pages render without a warning, are dated, and have the sections
+# a reader looks for.
 for page in "$work"/root/usr/share/man/man1/*.1.gz; do
   warnings=$(zcat "$page" | preconv | groff -man -ww -z -Tutf8 2>&1)
   [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+  zcat "$page" | grep -qE '^\.TH [^ ]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' ||
+    fail "$(basename "$page") has no date"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES \
+    "SEE ALSO"; do
+    zcat "$page" | grep -qxF ".SH $section" || fail "$(basename "$page") has no $section"
+  done
 done
 echo "ok: $(basename "$deb")"
