@@ -94,7 +94,9 @@ done
 
 # The changelog's newest entry is this version, signed by the maintainer;
 # the copyright file names every library package the programs depend on,
-# but the C library and the C++ runtime.
+# but the C library and the compiler's runtimes. A sanitized build is not
+# the one shipped: it also needs the sanitizer runtimes, and the OpenGL
+# libraries that Qt lists, which the shipped build ends up not needing.
 dpkg-deb -x "$deb" "$work/root"
 doc=$work/root/usr/share/doc/glyphstrip
 zcat "$doc/changelog.gz" | head -1 | grep -qF "glyphstrip ($version) " ||
@@ -102,10 +104,12 @@ zcat "$doc/changelog.gz" | head -1 | grep -qF "glyphstrip ($version) " ||
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
 zcat "$doc/changelog.gz" | grep -m1 '^ -- ' | grep -qF -- " -- $maintainer  " ||
   fail "the changelog is not signed by the maintainer $maintainer"
-for p in $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends"); do
-  case $p in libc6 | libgcc-s1 | libstdc++6) continue ;; esac
-  grep -qw -- "$p" "$doc/copyright" || fail "the copyright file does not name $p"
-done
+if [[ $sanitized == OFF ]]; then
+  for p in $(sed 's/([^)]*)//g; s/[,|]/ /g' <<<"$depends"); do
+    case $p in libc6 | libgcc-s1 | libstdc++6) continue ;; esac
+    grep -qw -- "$p" "$doc/copyright" || fail "the copyright file does not name $p"
+  done
+fi
 
 # The programs run from the package's files; the strip is the build's.
 cli=$work/root/usr/bin/glyphstrip-cli
