@@ -81,10 +81,13 @@ fi
 allowed=(bogus-mail-host bogus-mail-host-in-debian-changelog)
 if [[ $sanitized == ON ]]; then allowed+=(hardening-no-fortify-functions); fi
 lintian --pedantic --display-info --display-experimental --no-tag-display-limit \
-  "$deb" >"$work/lintian" 2>"$work/lintian.err" || true
-grep -qE '^[EWIPX]: ' "$work/lintian" ||
-  { cat "$work/lintian.err" >&2; fail "lintian printed no tag, not even the maintainer's"; }
+  --fail-on none "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
+  { cat "$work/lintian.err" >&2; fail "lintian could not check the package"; }
 tags=$(awk '/^[EWIPXO]: / { print $3 }' "$work/lintian" | sort -u)
+# With the placeholder, its tag shows that lintian did read the package.
+if [[ $(dpkg-deb -f "$deb" Maintainer) == *@invalid\>* ]]; then
+  grep -qx bogus-mail-host <<<"$tags" || fail "lintian did not report the placeholder maintainer"
+fi
 for tag in $tags; do
   if [[ " ${allowed[*]} " != *" $tag "* ]]; then
     cat "$work/lintian" >&2
