@@ -16,7 +16,6 @@
 #include "composer/base/errors.h"
 #include "composer/base/memory_reuse.h"
 #include "composer/base/string_table.h"
-#include "composer/base/memory_reuse.h"
 #include "composer/io/ending_signals.h"
 
 namespace {
@@ -30,6 +29,8 @@ int Main(int argc, char** argv) {
                "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);
+  // Set before the commands are added, which take it for their help too.
+  app.footer(kExitStatusHelp);
   const TComposeCommand compose(app);
   const TTreeCommand tree(app);
   const TInfoCommand info(app);

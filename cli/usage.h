@@ -11,6 +11,10 @@ namespace glyphstrip::cli {
 
 inline constexpr int kExitUsage = 2;
 
+// The last lines of every --help: what the exit statuses mean.
+inline constexpr const char* kExitStatusHelp =
+    "Exit status: 0 done (warnings do not count), 1 failed, 2 misused.";
+
 // A misuse found once the command line has been read (standard output a
 // terminal for the strip, --watch writing one of its sources).
 class TUsageError : public std::runtime_error {

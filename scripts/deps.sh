@@ -42,10 +42,11 @@ test_packages=(
   # setfacl, to give the save tests' files a POSIX ACL.
   acl
   # The Debian package test: dpkg-shlibdeps and file for CPack, groff to
-  # check the man pages.
+  # check the man pages, lintian to check the package.
   dpkg-dev
   file
   groff-base
+  lintian
 )
 
 case "${1:-test}" in

@@ -76,8 +76,9 @@ int ReadIdentity(const std::string& path, const struct stat& status, TFileIdenti
 
 TOwnership GiveOwnership(int fd, const TFileIdentity& identity) {
   const struct stat& old = identity.status;
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  // What could be given is read back below, so neither result is needed.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
   }
   struct stat now {};
   if (::fstat(fd, &now) != 0) return {};

@@ -1,6 +1,5 @@
-// How glyphstrip-cli is linked: outside sanitized builds it is one static
-// program, which loads no shared library at start-up (a dynamic link costs
-// more than a small composition).
+// How glyphstrip-cli is linked: against Debian's shared libraries, so that a
+// security update of libpng or zlib reaches it, in every build.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -36,12 +35,12 @@ bool Has(const std::vector<std::uint32_t>& types, std::uint32_t type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
-TEST(CliLinkTest, StaticExactlyWhenBuiltToBe) {
+TEST(CliLinkTest, StartedByTheDynamicLoader) {
   const std::vector<std::uint32_t> types = SegmentTypes(ReadFile(GLYPHSTRIP_CLI_PATH));
   ASSERT_TRUE(Has(types, PT_LOAD)) << "not an ELF program";
   // A program the dynamic loader starts names it in PT_INTERP.
-  EXPECT_EQ(Has(types, PT_INTERP), !GLYPHSTRIP_CLI_STATIC);
-  EXPECT_EQ(Has(types, PT_DYNAMIC), !GLYPHSTRIP_CLI_STATIC);
+  EXPECT_TRUE(Has(types, PT_INTERP));
+  EXPECT_TRUE(Has(types, PT_DYNAMIC));
 }
 
 }  // namespace

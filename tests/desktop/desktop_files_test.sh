@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop finds
 # there: the desktop entry and the AppStream file pass their validators,
-# the entry opens folders ("Open with"), the AppStream file launches that
-# entry, and glyphstrip and glyphstrip-cli report the project's version.
+# the entry takes a folder ("Open With Other Application") without making
+# glyphstrip the default for any type, the AppStream file launches that
+# entry and describes the release, the licence and the README's pictures,
+# and glyphstrip and glyphstrip-cli report the project's version.
 # The validators come with scripts/deps.sh; without them this fails, since a
 # check that is skipped proves nothing.
 #
-# usage: desktop_files_test.sh CMAKE BUILD_DIR APP_ID VERSION
+# usage: desktop_files_test.sh CMAKE BUILD_DIR APP_ID VERSION SOURCE_DIR
 set -euo pipefail
 
 cmake=$1
 build=$2
 app_id=$3
 version=$4
+source=$5
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,12 +39,17 @@ metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
 # Hints count as failures too: the entry is ours and can be kept clean.
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+# Pedantic, without the network: the home page and the screenshots are
+# addresses that only the network can check.
+report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+  fail "appstreamcli validate: $report"
 echo "ok: both files validate"
 
 key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Exec)" = "glyphstrip %f" ] || fail "Exec=$(key Exec): a folder must reach the program as %f"
-[[ ";$(key MimeType)" == *";inode/directory;"* ]] || fail "MimeType=$(key MimeType) lacks folders"
+# Any type listed would make glyphstrip a candidate default handler for it
+# (for folders, the default where no file manager is installed).
+! grep -q '^MimeType=' "$desktop" || fail "$(grep '^MimeType=' "$desktop"): no type may be claimed"
 [ -n "$(key Keywords)" ] || fail "no Keywords"
 # Under X11 docks match windows to entries by the window's class, the
 # program's file name, since the entry is named by the application id.
@@ -52,6 +60,21 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "the AppStream id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the AppStream file does not launch $app_id.desktop"
 echo "ok: Exec, MimeType, Keywords, StartupWMClass, Icon, id and launchable"
+
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the project licence is not MIT"
+grep -q "<release version=\"$version\" date=\"[0-9-]*\">" "$metainfo" ||
+  fail "no release $version in the AppStream file"
+# The newest release comes first.
+first=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1)
+[ "$first" = "<release version=\"$version\"" ] || fail "the first release is not $version: $first"
+# The screenshots are the README's pictures, at their own sizes.
+for picture in window.png window-classic.png; do
+  line=$(grep "/docs/$picture</image>" "$metainfo") || fail "no screenshot of docs/$picture"
+  size=$(file -b "$source/docs/$picture" | grep -o '[0-9]* x [0-9]*' | tr -d ' ')
+  [[ $line == *"width=\"${size%x*}\" height=\"${size#*x}\""* ]] ||
+    fail "the screenshot of docs/$picture is not given as $size"
+done
+echo "ok: licence, release $version, screenshots"
 
 [ "$("$prefix/bin/glyphstrip" --version)" = "glyphstrip $version" ] ||
   fail "glyphstrip --version: $("$prefix/bin/glyphstrip" --version)"

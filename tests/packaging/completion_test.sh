@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The bash completion of glyphstrip-cli: what it offers for a line typed so
-# far, checked case by case.
+# The bash completions of glyphstrip-cli and glyphstrip: what each offers for
+# a line typed so far, checked case by case. The function that completes a
+# line is the one registered for its first word.
 #
-#   completion_test.sh COMPLETION_FILE
+#   completion_test.sh COMPLETION_FILE...
 set -euo pipefail
 export LC_ALL=C
-source "$1"
+for file in "$@"; do
+  source "$file"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -20,7 +23,10 @@ check() {
   COMP_WORDS=("$@")
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
-  _glyphstrip_cli
+  local function
+  function=$(complete -p "${COMP_WORDS[0]}" | sed -n 's/.* -F \([^ ]*\) .*/\1/p')
+  [[ -n $function ]] || { echo "FAIL: no completion for ${COMP_WORDS[0]}" >&2; failed=1; return; }
+  "$function"
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd' ')
   if [[ $got != "$expected" ]]; then
@@ -47,4 +53,21 @@ check "--json" glyphstrip-cli info --j
 check "EMOTION_1_UP.bmp" glyphstrip-cli info --json E
 # The command is found after options given before it.
 check "--json" glyphstrip-cli --version info --j
+# A value after "=", as bash splits "--format=" into "--format" "=", and as
+# a single word where "=" does not split.
+check "bmp png" glyphstrip-cli compose --format = ""
+check "png" glyphstrip-cli compose --format = p
+check "bmp png" glyphstrip-cli compose --format =
+check "bmp png" glyphstrip-cli tree --format = ""
+check "--format=png" glyphstrip-cli compose --format=p
+check "--output=icons --output=icons2" glyphstrip-cli compose --output=ic
+
+# The window: a folder to work in, its options, and Qt's style.
+check "icons icons2" glyphstrip ""
+check "icons icons2" glyphstrip ic
+check "--help --version" glyphstrip --
+check "--help --version -h -style" glyphstrip -
+check "fusion windows" glyphstrip -style ""
+check "windows" glyphstrip -style = w
+check "" glyphstrip --version ""
 exit $failed
