@@ -176,15 +176,6 @@ TWake WaitForChange(TEndingSignalMessages& stop, TSourceWatch& watch) {
   }
 }
 
-std::vector<std::string> SourcePaths(const TSourceSet& sources) {
-  std::vector<std::string> paths;
-  for (const std::string& name : sources.names) {
-    paths.push_back(
-        sources.folder.empty() ? name : (std::filesystem::path(sources.folder) / name).string());
-  }
-  return paths;
-}
-
 }  // namespace
 
 int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages) {
@@ -192,7 +183,7 @@ int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessa
   // the waiting thread allows (a save blocked on a FIFO nobody reads ends
   // the program by the signal instead).
   TEndingSignalMessages stop({SIGINT, SIGTERM, SIGHUP});
-  TSourceWatch watch(SourcePaths(sources));
+  TSourceWatch watch(sources.Paths());
   do {
     // Before the composition, so that no change after it goes unseen.
     watch.Renew();

@@ -58,7 +58,8 @@ struct TComposition::TCell {
 // its cell. The first sets the cell size and the strip's alpha mode.
 class TComposition::TSources {
  public:
-  TSources(const TStringList& names, TCompositionReport& report) : names_(names), report_(report) {
+  TSources(const TStringList& names, TCompositionReport& report, int density)
+      : names_(names), report_(report), density_(density) {
     report_ = TCompositionReport{};
   }
 
@@ -71,7 +72,7 @@ class TComposition::TSources {
   TCell Next() {
     const int i = next_++;
     report_.failed_source = i;
-    std::unique_ptr<TSource> source = OpenSource(names_[i]);
+    std::unique_ptr<TSource> source = OpenSource(names_[i], density_);
     const TImageData& facts = source->Facts();
     report_.sources.push_back({names_[i], source->Kind(), facts.width, facts.height, false});
     if (facts.pixel_format == pf32bit) work_alpha_ = afDefined;
@@ -112,6 +113,7 @@ class TComposition::TSources {
  private:
   const TStringList& names_;
   TCompositionReport& report_;
+  int density_;
   int next_ = 0;
   TAlphaFormat work_alpha_ = afIgnored;
   TAlphaFormat alpha_format_ = afIgnored;
@@ -157,9 +159,9 @@ class TComposition::TStrip final : public TDisplayRows {
 
 TComposition::TComposition(TCompositionReport& report) : report_(report) {}
 
-TComposition::TComposition(const TStringList& sources, TCompositionReport& report) try
+TComposition::TComposition(const TStringList& sources, TCompositionReport& report, int density) try
     : TComposition(report) {
-  TSources walk(sources, report_);
+  TSources walk(sources, report_, density);
   cells_.reserve(static_cast<std::size_t>(sources.Count()));
   while (!walk.Done()) cells_.push_back(walk.Next());
   width_ = walk.Width();
@@ -191,8 +193,8 @@ std::uint32_t TComposition::BottomLeftPixel() const {
 }
 
 void TComposition::ComposeInto(const TStringList& sources, TBitmap& strip,
-                               TCompositionReport& report) try {
-  TSources walk(sources, report);
+                               TCompositionReport& report, int density) try {
+  TSources walk(sources, report, density);
   bool fresh = false;
   std::uint8_t* base = nullptr;
   std::size_t stride = 0;

@@ -60,11 +60,11 @@ struct TCompositionReport {
 class TComposition {
  public:
   // Opens and readies `sources` (file names, relative to the current
-  // directory), in list order, one cell each. Raises the first failure, as
-  // LoadFromFile of that source would, or EOSError (ENOMEM) for a strip
-  // beyond the image rule; `report` says how far it got and which source
-  // failed.
-  TComposition(const TStringList& sources, TCompositionReport& report);
+  // directory), in list order, one cell each, at the set's `density`
+  // (OpenSource). Raises the first failure, as LoadFromFile of that source
+  // would, or EOSError (ENOMEM) for a strip beyond the image rule; `report`
+  // says how far it got and which source failed.
+  TComposition(const TStringList& sources, TCompositionReport& report, int density = 1);
   ~TComposition();
   TComposition(const TComposition&) = delete;
   TComposition& operator=(const TComposition&) = delete;
@@ -90,7 +90,8 @@ class TComposition {
   // first source is in, then sized (a strip of that size already keeps its
   // image and only the cells' pixels change), then every cell copied; on a
   // failure, the cells before the failing source.
-  static void ComposeInto(const TStringList& sources, TBitmap& strip, TCompositionReport& report);
+  static void ComposeInto(const TStringList& sources, TBitmap& strip, TCompositionReport& report,
+                          int density = 1);
 
  private:
   class TStrip;

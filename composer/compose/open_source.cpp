@@ -8,13 +8,13 @@
 
 namespace glyphstrip {
 
-std::unique_ptr<TSource> OpenSource(std::unique_ptr<const TSourceBytes> bytes) {
+std::unique_ptr<TSource> OpenSource(std::unique_ptr<const TSourceBytes> bytes, int /*density*/) {
   if (IsPngSignature(bytes->Head())) return std::make_unique<TPngSource>(std::move(bytes));
   return std::make_unique<TBmpSource>(std::move(bytes));
 }
 
-std::unique_ptr<TSource> OpenSource(const std::string& file_name) {
-  return OpenSource(std::make_unique<TSourceFile>(file_name));
+std::unique_ptr<TSource> OpenSource(const std::string& file_name, int density) {
+  return OpenSource(std::make_unique<TSourceFile>(file_name), density);
 }
 
 }  // namespace glyphstrip

@@ -17,6 +17,7 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/io/io_vector.h"
 
 namespace glyphstrip {
 namespace {
@@ -310,27 +311,14 @@ void TAtomicFile::Write(std::span<const std::span<const std::uint8_t>> pieces) {
       vectors[i].iov_base = const_cast<std::uint8_t*>(pieces[next + i].data());
       vectors[i].iov_len = pieces[next + i].size();
     }
-    iovec* v = vectors;
-    std::size_t left = n;
-    std::size_t done = 0;
-    for (;;) {
-      // A short write goes on from the first byte not taken; empty pieces
-      // are passed over, so a call that takes nothing is a failure.
-      while (left > 0 && done >= v->iov_len) {
-        done -= v->iov_len;
-        ++v;
-        --left;
-      }
-      if (left == 0) break;
-      v->iov_base = static_cast<std::uint8_t*>(v->iov_base) + done;
-      v->iov_len -= done;
-      const ssize_t written = ::writev(fd_, v, static_cast<int>(left));
-      if (written < 0 && errno == EINTR) {
-        done = 0;
-        continue;
-      }
+    // A short write goes on from the first byte not taken; empty pieces
+    // are passed over, so a call that takes nothing is a failure.
+    std::span<iovec> left(vectors, n);
+    for (AdvanceIoVector(left, 0); !left.empty(); AdvanceIoVector(left, 0)) {
+      const ssize_t written = ::writev(fd_, left.data(), static_cast<int>(left.size()));
+      if (written < 0 && errno == EINTR) continue;
       if (written <= 0) WriteFailed();
-      done = static_cast<std::size_t>(written);
+      AdvanceIoVector(left, static_cast<std::size_t>(written));
     }
     next += n;
   }
