@@ -79,12 +79,13 @@ std::string Line(const std::string& file, bool json) {
   return json ? JsonLine(file, image) : HumanLine(file, image);
 }
 
-// The exception's own message: the "." of the display belongs to displays.
-std::string JsonErrorLine(const std::string& file, const Exception& e) {
+// The message in the language of the error lines, as a machine reads it:
+// the "." of the display belongs to displays, and no blank ends it.
+std::string JsonErrorLine(const std::string& file, const Exception& e, const TMessages& messages) {
   return TJsonObject()
       .String("file", file)
       .String("error", e.ClassName())
-      .String("message", e.Message())
+      .String("message", messages.PlainText(e))
       .Text();
 }
 
@@ -97,7 +98,7 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
   const auto report_failure = [&](const std::string& file, const Exception& e) {
     status = 1;
     if (json) {
-      out << JsonErrorLine(file, e) << '\n';
+      out << JsonErrorLine(file, e, messages) << '\n';
     } else {
       err << MessageLine({NamesItsFile(e) ? "" : file}, messages.Text(e)) << '\n';
     }
