@@ -1,8 +1,11 @@
 // Writes the fuzz seed corpus: every BMP variant the reader accepts, built
 // by the tests' own builder, each paired with a second image and a trailer
 // (where the first image ends, then the mode byte) as the harness reads it.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
+
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -229,6 +232,25 @@ std::vector<TSeed> PngImages() {
     deflated.insert(deflated.end(), b.begin(), b.end());
   });
   v.push_back({"png_deflated", deflated});
+  // The image's zlib stream going on past its rows with 4 MiB of zeros in
+  // some 4 KiB: what follows the rows must never be inflated (the fuzzer's
+  // time limit holds every input to it).
+  Bytes rows = glyphstrip::testkit::PngScanlines(PngImage(6, 8));
+  rows.resize(rows.size() + (std::size_t{4} << 20), 0);
+  Bytes stream(compressBound(rows.size()));
+  uLongf stream_size = stream.size();
+  if (compress2(stream.data(), &stream_size, rows.data(), rows.size(), 9) == Z_OK) {
+    stream.resize(stream_size);
+    Bytes bomb = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const glyphstrip::testkit::PngChunk& chunk :
+         {glyphstrip::testkit::PngChunk{"IHDR", glyphstrip::testkit::PngIhdr(kW, kH, 8, 6, 0)},
+          glyphstrip::testkit::PngChunk{"IDAT", stream},
+          glyphstrip::testkit::PngChunk{"IEND", {}}}) {
+      const Bytes b = glyphstrip::testkit::PngChunkBytes(chunk);
+      bomb.insert(bomb.end(), b.begin(), b.end());
+    }
+    v.push_back({"png_stream_past_the_rows", bomb});
+  }
   return v;
 }
 
