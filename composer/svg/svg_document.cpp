@@ -152,7 +152,11 @@ TSvgDocument ReadSvgDocument(const TSourceBytes& bytes) try {
     if (n == 0) break;
     if (document.text.size() > kMaxSvgDocumentBytes) RaiseOutOfMemory();
   }
-  if (CountElements(AsText(document.text)) > kMaxSvgElements) RaiseOutOfMemory();
+  const TMarkupCount count = CountMarkup(AsText(document.text));
+  if (count.elements > kMaxSvgElements || count.text_characters > kMaxSvgTextCharacters ||
+      count.style_characters > kMaxSvgStyleCharacters) {
+    RaiseOutOfMemory();
+  }
   return document;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();

@@ -130,35 +130,83 @@ std::size_t SkipDoctype(std::string_view text, std::size_t i, TEntities& entitie
   return kNone;
 }
 
-class TElementCount {
+// The local part of the name that begins `tag` (just past its `<` or
+// `</`).
+std::string_view LocalName(std::string_view tag) {
+  const std::string_view name = tag.substr(0, PastName(tag, 0));
+  const std::size_t colon = name.rfind(':');
+  return colon == kNone ? name : name.substr(colon + 1);
+}
+
+std::uint64_t CharactersIn(std::string_view text) {
+  std::uint64_t n = 0;
+  for (const char c : text) n += !IsSpace(c);
+  return n;
+}
+
+TMarkupCount Add(TMarkupCount a, TMarkupCount b) {
+  return {Add(a.elements, b.elements), Add(a.text_characters, b.text_characters),
+          Add(a.style_characters, b.style_characters)};
+}
+
+class TMarkupCounter {
  public:
-  std::uint64_t Document(std::string_view text) { return Content(text, 0, true); }
+  TMarkupCount Document(std::string_view text) { return Content(text, 0, true); }
 
  private:
-  // Start tags in `text`, and those its entity references bring.
-  std::uint64_t Content(std::string_view text, int depth, bool document) {
-    std::uint64_t count = 0;
+  // Start tags in `text`, the characters it draws as text and those of its
+  // style sheets, and what its entity references bring. In the document,
+  // only characters inside a `text` or `style` element count; an entity's
+  // all count as text wherever it is used, whatever elements it opens, and
+  // as style too inside a `style` element.
+  TMarkupCount Content(std::string_view text, int depth, bool document) {
+    TMarkupCount count;
+    int text_depth = 0;
+    int style_depth = 0;
+    const auto characters = [&](std::string_view data) {
+      const std::uint64_t n = CharactersIn(data);
+      if (!document || text_depth > 0) count.text_characters = Add(count.text_characters, n);
+      if (style_depth > 0) count.style_characters = Add(count.style_characters, n);
+    };
     std::size_t i = 0;
     while (i != kNone && i < text.size()) {
-      i = text.find_first_of("<&", i);
+      const std::size_t next = text.find_first_of("<&", i);
+      characters(text.substr(i, next == kNone ? kNone : next - i));
+      i = next;
       if (i == kNone) break;
       const std::string_view rest = text.substr(i);
       if (rest.starts_with("&")) {
         const std::size_t end = text.find(';', i);
         if (end == kNone) break;
-        count = Add(count, Reference(text.substr(i + 1, end - i - 1), depth));
+        TMarkupCount entity = Reference(text.substr(i + 1, end - i - 1), depth);
+        if (style_depth > 0)
+          entity.style_characters = Add(entity.style_characters, entity.text_characters);
+        count = Add(count, entity);
         i = end + 1;
       } else if (rest.starts_with("<!--")) {
         i = Past(text, i + 4, "-->");
       } else if (rest.starts_with("<![CDATA[")) {
-        i = Past(text, i + 9, "]]>");
+        const std::size_t close = text.find("]]>", i + 9);
+        characters(text.substr(i + 9, close == kNone ? kNone : close - i - 9));
+        i = close == kNone ? kNone : close + 3;
       } else if (rest.starts_with("<?")) {
         i = Past(text, i + 2, "?>");
       } else if (document && rest.starts_with("<!DOCTYPE")) {
         i = SkipDoctype(text, i + 9, entities_);
+      } else if (rest.starts_with("</")) {
+        const std::string_view name = LocalName(rest.substr(2));
+        if (name == "text" && text_depth > 0) --text_depth;
+        if (name == "style" && style_depth > 0) --style_depth;
+        i = PastTag(text, i + 2);
       } else if (rest.size() > 1 && IsNameStart(rest[1])) {
-        count = Add(count, 1);
+        count.elements = Add(count.elements, 1);
+        const std::string_view name = LocalName(rest.substr(1));
         i = PastTag(text, i + 1);
+        // An empty element (`<text/>`) holds nothing.
+        if (i != kNone && text[i - 2] != '/') {
+          text_depth += name == "text";
+          style_depth += name == "style";
+        }
       } else {
         i = PastTag(text, i + 1);
       }
@@ -166,21 +214,22 @@ class TElementCount {
     return count;
   }
 
-  std::uint64_t Reference(std::string_view name, int depth) {
-    if (name.starts_with("#")) return 0;
+  TMarkupCount Reference(std::string_view name, int depth) {
+    // A character, one of XML's own (`&lt;` …) or one never declared,
+    // which the parser refuses.
     const auto entity = entities_.find(name);
-    if (entity == entities_.end()) return 0;
+    if (entity == entities_.end()) return {0, 1};
     if (const auto known = counted_.find(name); known != counted_.end()) return known->second;
     // A cycle, or nesting past any the parser takes, counts as too many.
-    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) return kMany;
-    const std::uint64_t count = Content(entity->second, depth + 1, false);
+    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) return {kMany, kMany, kMany};
+    const TMarkupCount count = Content(entity->second, depth + 1, false);
     open_.erase(name);
     counted_.emplace(name, count);
     return count;
   }
 
   TEntities entities_;
-  std::map<std::string_view, std::uint64_t, std::less<>> counted_;
+  std::map<std::string_view, TMarkupCount, std::less<>> counted_;
   std::map<std::string_view, bool, std::less<>> open_;
 };
 
@@ -219,8 +268,8 @@ TRootElement RootElement(std::string_view text) {
   }
 }
 
-std::uint64_t CountElements(std::string_view text) {
-  return TElementCount().Document(SkipByteOrderMark(text));
+TMarkupCount CountMarkup(std::string_view text) {
+  return TMarkupCounter().Document(SkipByteOrderMark(text));
 }
 
 }  // namespace glyphstrip

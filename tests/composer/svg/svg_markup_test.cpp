@@ -70,7 +70,7 @@ TEST(SvgMarkupTest, CountsElementsEntitiesIncluded) {
       {"a document cut short", "<svg><g", 2},
   };
   for (const TCountCase& c : cases) {
-    EXPECT_EQ(CountElements(c.text), c.elements) << c.name;
+    EXPECT_EQ(CountMarkup(c.text).elements, c.elements) << c.name;
   }
 }
 
@@ -82,7 +82,38 @@ TEST(SvgMarkupTest, DeepEntityNestingCountsAsTooMany) {
     doctype += "<!ENTITY e" + std::to_string(i) + " '<g/>&e" + std::to_string(i + 1) + ";'>";
   }
   doctype += "]>";
-  EXPECT_EQ(CountElements(doctype + "<svg>&e0;</svg>"), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(CountMarkup(doctype + "<svg>&e0;</svg>").elements,
+            std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST(SvgMarkupTest, CountsTheCharactersTextElementsDraw) {
+  const std::string doctype = "<!DOCTYPE svg [<!ENTITY word 'abcd'> <!ENTITY run '&word;&word;'>]>";
+  const TCountCase cases[] = {
+      {"inside text only", "<svg>outside <text>ab c<tspan>de</tspan>f</text> gh</svg>", 6},
+      {"prefixed, nested, CDATA and references",
+       "<s:svg><s:text>a<s:text>b</s:text><![CDATA[cd]]>&#x41;&lt;</s:text>x</s:svg>", 6},
+      {"an empty text element opens nothing", "<svg><text/>abc<text></text>de</svg>", 0},
+      {"white space is not drawn", "<svg><text>\n  \t\r\n  </text></svg>", 0},
+      {"entities wherever they are used", doctype + "<svg>&run;<text>&word;z</text></svg>", 13},
+      {"style sheets and scripts are not text",
+       "<svg><style>g{fill:red}</style><script>x</script></svg>", 0},
+  };
+  for (const TCountCase& c : cases) {
+    EXPECT_EQ(CountMarkup(c.text).text_characters, c.elements) << c.name;
+  }
+}
+
+TEST(SvgMarkupTest, CountsTheCharactersOfStyleSheets) {
+  const std::string doctype = "<!DOCTYPE svg [<!ENTITY rule 'g{fill:red}'>]>";
+  const TCountCase cases[] = {
+      {"inside style only", "<svg><style>g { fill: red }</style><text>abc</text></svg>", 11},
+      {"prefixed, CDATA and entities",
+       doctype + "<s:svg><s:style><![CDATA[a{}]]>&rule;</s:style>&rule;</s:svg>", 14},
+      {"an empty style element opens nothing", "<svg><style/>g{}</svg>", 0},
+  };
+  for (const TCountCase& c : cases) {
+    EXPECT_EQ(CountMarkup(c.text).style_characters, c.elements) << c.name;
+  }
 }
 
 }  // namespace

@@ -148,6 +148,16 @@ TEST(SvgSourceTest, RefusalsBeforeAnythingIsDrawn) {
       {"past the 1 GiB rule at its density", SvgBytes("width='8193' height='8192'"), "EOSError", 2},
       {"beyond any image", SvgBytes("width='1e30' height='1'"), "EOSError"},
       {"too many elements", SvgBytes("width='4' height='4'", many), "EOSError"},
+      {"too much text",
+       SvgBytes("width='4' height='4'",
+                "<text>" + std::string(kMaxSvgTextCharacters / 2, 'a') + "</text><text>" +
+                    std::string(kMaxSvgTextCharacters / 2 + 1, 'b') + "</text>"),
+       "EOSError"},
+      {"too many rules",
+       SvgBytes("width='4' height='4'", "<style>" + std::string(kMaxSvgStyleCharacters, ' ') +
+                                            "g{}" + std::string(kMaxSvgStyleCharacters - 2, '*') +
+                                            "</style>"),
+       "EOSError"},
       {"too long", SvgBytes("width='4' height='4'", std::string(kMaxSvgDocumentBytes, ' ')),
        "EOSError"},
       {"too long once inflated",
