@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@ class TDocumentText {
   explicit TDocumentText(const TSourceBytes& bytes)
       : bytes_(bytes), compressed_(IsGzip(bytes.Head())) {
     if (!compressed_) return;
+    input_.resize(kChunkBytes);
     // 16 + 15: a gzip wrapper, its header and trailer checked, the largest
     // window.
     if (inflateInit2(&stream_, 16 + 15) != Z_OK) RaiseOutOfMemory();
@@ -87,7 +87,7 @@ class TDocumentText {
   bool ended_ = false;
   std::uint64_t offset_ = 0;
   z_stream stream_{};
-  std::array<std::uint8_t, kChunkBytes> input_{};
+  std::vector<std::uint8_t> input_;  // what is read ahead of inflating
 };
 
 std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
