@@ -1,9 +1,13 @@
 #include "cli/glyph_folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -13,55 +17,141 @@
 namespace glyphstrip::cli {
 namespace {
 
-namespace fs = std::filesystem;
+[[noreturn]] void CannotRead(const std::string& folder, int error) {
+  throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), error));
+}
 
-class TWalk {
+// One folder's entries: the subfolders to visit and the names a set may be
+// made of.
+struct TEntries {
+  std::vector<std::string> folders;
+  std::vector<std::string> files;
+  bool seen_before = false;
+};
+
+class TFolderReader {
  public:
-  TWalk(const std::vector<std::string>& markers, std::vector<TGlyphFolder>& found)
-      : markers_(markers), found_(found) {}
-
-  void Folder(const std::string& path) {
-    // Bind mounts can make a folder its own descendant; its identity stops that.
+  // Reads `folder` (EFOpenError when it cannot be); one already read by
+  // another path (a bind mount, a root given twice) is seen before.
+  TEntries Read(const std::string& folder) {
+    TEntries entries;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) CannotRead(folder, errno);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !seen_.emplace(st.st_dev, st.st_ino).second) return;
-
-    std::error_code ec;
-    fs::directory_iterator entries(path, ec);
-    bool holds = false;
-    std::vector<std::string> folders;
-    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
-      const fs::directory_entry& entry = *entries;
-      const std::string name = entry.path().filename().string();
-      std::error_code type_ec;
-      if (entry.symlink_status(type_ec).type() == fs::file_type::directory) {
-        folders.push_back(name);
-      } else if (!holds && std::find(markers_.begin(), markers_.end(), name) != markers_.end()) {
-        holds = !entry.is_directory(type_ec);
+    if (::fstat(fd, &st) != 0) {
+      const int error = errno;
+      ::close(fd);
+      CannotRead(folder, error);
+    }
+    if (!seen_.emplace(st.st_dev, st.st_ino).second) {
+      ::close(fd);
+      entries.seen_before = true;
+      return entries;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      CannotRead(folder, error);
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) break;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat own {};
+        const bool known = ::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0;
+        type = known && S_ISDIR(own.st_mode)   ? DT_DIR
+               : known && S_ISLNK(own.st_mode) ? DT_LNK
+                                               : DT_REG;
+      }
+      if (type == DT_DIR) {
+        entries.folders.emplace_back(name);
+      } else if (!SourceFileName(name)) {
+        continue;  // no set is made of it
+      } else if (type == DT_LNK && LeadsToFolder(fd, name)) {
+        continue;  // neither a source nor followed
+      } else {
+        entries.files.emplace_back(name);
       }
     }
-    if (ec) {
-      found_.push_back({path, std::make_exception_ptr(EFOpenError(
-                                  FOpenErrorMessage(ExpandFileName(path), ec.value())))});
-      return;
-    }
-    if (holds) found_.push_back({path, nullptr});
-    std::sort(folders.begin(), folders.end());
-    for (const std::string& name : folders) Folder((fs::path(path) / name).string());
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) CannotRead(folder, error);
+    std::sort(entries.folders.begin(), entries.folders.end());
+    return entries;
   }
 
  private:
-  const std::vector<std::string>& markers_;
-  std::vector<TGlyphFolder>& found_;
+  static bool LeadsToFolder(int fd, const char* name) {
+    struct stat st {};
+    return ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  }
+
   std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
+// `path` (a root, or a folder under it) past the root and its slash.
+std::string BelowRoot(const std::string& path, const std::string& root) {
+  std::string below = path.substr(std::min(path.size(), root.size()));
+  if (below.starts_with('/')) below.erase(0, 1);
+  return below;
+}
+
 }  // namespace
 
+std::vector<std::string> FileNamesIn(const std::string& folder) {
+  TFolderReader reader;
+  return reader.Read(folder).files;
+}
+
 std::vector<TGlyphFolder> FindGlyphFolders(const std::vector<std::string>& roots,
-                                           const std::vector<std::string>& markers) {
+                                           const TSetNaming& naming, bool derive_disabled) {
   std::vector<TGlyphFolder> found;
-  TWalk walk(markers, found);
-  for (const std::string& root : roots) walk.Folder(root);
+  TFolderReader reader;
+  // The folders of each level still to visit; `path` is the folder being
+  // read, the levels' names joined.
+  struct TLevel {
+    std::vector<std::string> folders;
+    std::size_t next = 0;
+    std::size_t path_length = 0;
+  };
+  std::vector<TLevel> levels;
+  for (const std::string& root : roots) {
+    std::string path = root;
+    // Reads the folder at `path`; its subfolders become the next level.
+    const auto visit = [&] {
+      TEntries entries;
+      try {
+        entries = reader.Read(path);
+      } catch (const std::exception&) {
+        found.push_back({path, BelowRoot(path, root), std::current_exception(), {}});
+        return;
+      }
+      if (entries.seen_before) return;
+      std::vector<TGlyphSet> sets = FindGlyphSets(entries.files, naming, derive_disabled);
+      if (!sets.empty()) found.push_back({path, BelowRoot(path, root), nullptr, std::move(sets)});
+      if (!entries.folders.empty()) {
+        levels.push_back({std::move(entries.folders), 0, path.size()});
+      }
+    };
+    visit();
+    while (!levels.empty()) {
+      TLevel& level = levels.back();
+      if (level.next == level.folders.size()) {
+        levels.pop_back();
+        continue;
+      }
+      const std::string name = std::move(level.folders[level.next++]);
+      path.resize(level.path_length);
+      if (!path.empty() && !path.ends_with('/')) path += '/';
+      path += name;
+      visit();
+    }
+  }
   return found;
 }
 
