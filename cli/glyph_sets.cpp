@@ -40,7 +40,7 @@ class TNames {
 
 TGlyphSet SetOf(const TNames& names, const TSetNaming& naming, std::string_view stem, int density,
                 bool derive_disabled) {
-  TGlyphSet set{std::string(stem), density, {}, {}, false};
+  TGlyphSet set{std::string(stem), density, {}, {}, false, false};
   for (int state = 0; state < kStateCount; ++state) {
     const std::string base = naming.StateBase(stem, state);
     const auto file = names.File(base, density);
@@ -60,6 +60,14 @@ TGlyphSet SetOf(const TNames& names, const TSetNaming& naming, std::string_view 
 
 bool TGlyphSet::Complete() const {
   return found[0] && (found[1] || derived_disabled) && found[2] && found[3];
+}
+
+std::vector<std::string> TGlyphSet::Files() const {
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (i != 1 || !derived_disabled) files.push_back(sources[i]);
+  }
+  return files;
 }
 
 std::vector<TGlyphSet> FindGlyphSets(const std::vector<std::string>& names,

@@ -19,8 +19,12 @@ struct TGlyphSet {
   std::array<std::string, kStateCount> sources;
   std::array<bool, kStateCount> found{};
   bool derived_disabled = false;
+  // Its strip is newer than each of its sources: for whoever looks (tree).
+  bool up_to_date = false;
 
   bool Complete() const;
+  // The names of the files read, each once, in cell order.
+  std::vector<std::string> Files() const;
 };
 
 // The sets named by `names`, a folder's entries that are not folders: one

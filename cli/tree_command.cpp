@@ -41,17 +41,21 @@ struct TOutcome {
 // in the walk's order, so that the output is the same whatever the timing.
 class TOutcomes {
  public:
-  explicit TOutcomes(std::size_t count) : outcomes_(count) {}
+  // `every`: the reporting thread is woken by each outcome (it shows
+  // progress); otherwise only by those with lines, and the last.
+  TOutcomes(std::size_t count, bool every) : outcomes_(count), every_(every) {}
 
   void Set(std::size_t i, TOutcome outcome) {
+    bool wake = every_ || !outcome.lines.empty();
     {
       const std::lock_guard lock(mutex_);
       if (outcome.result == TResult::kFailed) ++failed_;
       if (outcome.result == TResult::kUpToDate) ++up_to_date_;
       outcomes_[i] = std::move(outcome);
       ++done_;
+      wake = wake || done_ == outcomes_.size();
     }
-    changed_.notify_one();
+    if (wake) changed_.notify_one();
   }
 
   struct TProgress {
@@ -81,6 +85,7 @@ class TOutcomes {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::optional<TOutcome>> outcomes_;
+  const bool every_;
   std::size_t done_ = 0;
   std::size_t up_to_date_ = 0;
   std::size_t failed_ = 0;
@@ -191,7 +196,29 @@ int TTreeCommand::Run(TLanguage language) const {
   const TImageFormat format = *FormatNamed(format_);
   const TMessages messages(language, quiet_);
   const TSetNaming naming(set_.states, set_.strip);
-  const std::vector<TGlyphFolder> folders = FindGlyphFolders(roots_, naming, set_.derive_disabled);
+  // -j is the budget of busy threads: the walk's, the workers, and within
+  // each the copies, saves and compression that share out work. With fewer
+  // sets than workers, what the workers leave free goes to those.
+  if (jobs_ > 0) SetThreadBudget(static_cast<int>(jobs_));
+
+  // Whether each set is up to date is looked at while its folder is open.
+  const auto strip_of = [&](const TGlyphFolder& folder, const TGlyphSet& set) {
+    const std::string name = naming.StripName(set.stem, set.density, format);
+    return out_.empty() ? (fs::path(folder.path) / name).string()
+                        : (fs::path(out_) / folder.below_root / name).string();
+  };
+  TSetExamination examine;
+  if (!force_ && !list_) {
+    examine = [&](int folder_fd, const TGlyphFolder& folder, TGlyphSet& set) {
+      if (!set.Complete()) return;
+      set.up_to_date =
+          out_.empty() ? StripUpToDate(folder_fd, naming.StripName(set.stem, set.density, format),
+                                       folder_fd, set.Files())
+                       : StripUpToDate(AT_FDCWD, strip_of(folder, set), folder_fd, set.Files());
+    };
+  }
+  const std::vector<TGlyphFolder> folders =
+      FindGlyphFolders(roots_, naming, set_.derive_disabled, examine);
 
   // The work in the walk's order; two sets whose strips would be one file
   // (the same name lower-cased, or two DIRs mirrored into one --out) fail
@@ -207,9 +234,7 @@ int TTreeCommand::Run(TLanguage language) const {
     for (const TGlyphSet& set : folder.sets) {
       ++sets;
       const std::string name = naming.StripName(set.stem, set.density, format);
-      TWork item{&folder, &set, {}, {}};
-      item.strip = out_.empty() ? (fs::path(folder.path) / name).string()
-                                : (fs::path(out_) / folder.below_root / name).string();
+      TWork item{&folder, &set, strip_of(folder, set), {}};
       const std::string whose = (fs::path(folder.path) / set.sources[0]).string();
       if (out_.empty() &&
           std::find(set.sources.begin(), set.sources.end(), name) != set.sources.end()) {
@@ -269,11 +294,14 @@ int TTreeCommand::Run(TLanguage language) const {
     return failed ? 1 : 0;
   }
 
-  TOutcomes outcomes(work.size());
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  TOutcomes outcomes(work.size(), terminal);
   std::vector<std::size_t> to_do;
   for (std::size_t i = 0; i < work.size(); ++i) {
     if (!work[i].failure.empty()) {
       outcomes.Set(i, {TResult::kFailed, work[i].failure});
+    } else if (work[i].set->up_to_date) {
+      outcomes.Set(i, {TResult::kUpToDate, {}});
     } else {
       to_do.push_back(i);
     }
@@ -288,9 +316,6 @@ int TTreeCommand::Run(TLanguage language) const {
 
   const auto compose = [&](const TWork& item) {
     const TSourceSet sources = SourcesOf(*item.folder, *item.set);
-    if (!force_ && StripUpToDate(item.strip, sources.FilePaths())) {
-      return TOutcome{TResult::kUpToDate, {}};
-    }
     TStripTarget target;
     target.format = format;
     if (out_.empty()) {
@@ -315,16 +340,12 @@ int TTreeCommand::Run(TLanguage language) const {
                     std::move(composed.lines)};
   };
 
-  TProgressLine progress(std::cout, ::isatty(STDOUT_FILENO) == 1);
-  std::size_t done = work.size() - to_do.size();
-  std::size_t failed = done;
+  TProgressLine progress(std::cout, terminal);
+  std::size_t done = 0;
+  std::size_t failed = 0;
   std::size_t up_to_date = 0;
   {
     std::atomic<std::size_t> next{0};
-    // -j is the budget of busy threads: the workers, and within each the
-    // copies, saves and compression that share out work. With fewer sets
-    // than workers, what the workers leave free goes to those.
-    if (jobs_ > 0) SetThreadBudget(static_cast<int>(jobs_));
     const unsigned workers = static_cast<unsigned>(
         std::min<std::size_t>(static_cast<std::size_t>(ThreadBudget()), to_do.size()));
     // This thread only reports while the workers compose.

@@ -14,12 +14,18 @@ std::strong_ordering Compare(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-bool StripUpToDate(const std::string& strip, const std::vector<std::string>& sources) {
+bool StripUpToDate(int strip_folder, const std::string& strip, int sources_folder,
+                   const std::vector<std::string>& sources) {
   struct stat made {};
-  if (::stat(strip.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return false;
+  if (::fstatat(strip_folder, strip.c_str(), &made, 0) != 0 || !S_ISREG(made.st_mode)) {
+    return false;
+  }
   for (const std::string& source : sources) {
     struct stat st {};
-    if (::stat(source.c_str(), &st) != 0 || Compare(made.st_mtim, st.st_mtim) <= 0) return false;
+    if (::fstatat(sources_folder, source.c_str(), &st, 0) != 0 ||
+        Compare(made.st_mtim, st.st_mtim) <= 0) {
+      return false;
+    }
   }
   return true;
 }

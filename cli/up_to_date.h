@@ -6,13 +6,17 @@
 // follows them.
 #pragma once
 
+#include <fcntl.h>
+
 #include <string>
 #include <vector>
 
 namespace glyphstrip::cli {
 
-// False too when the strip or a source cannot be looked at (composing then
-// says why).
-bool StripUpToDate(const std::string& strip, const std::vector<std::string>& sources);
+// The strip `strip` in the folder `strip_folder` (a descriptor, or
+// AT_FDCWD), its sources in `sources_folder`. False too when the strip or a
+// source cannot be looked at (composing then says why).
+bool StripUpToDate(int strip_folder, const std::string& strip, int sources_folder,
+                   const std::vector<std::string>& sources);
 
 }  // namespace glyphstrip::cli
