@@ -64,23 +64,55 @@ std::optional<std::uint64_t> CgroupRoom(std::string_view max, std::string_view c
   return used < *limit ? *limit - used : 0;
 }
 
+namespace {
+
+// The least room the cgroups leave from `path` up to the hierarchy's root,
+// mounted at `mount`; one not found there (another namespace's path) is
+// passed over for the ones above it.
+std::optional<std::uint64_t> RoomUpFrom(const std::string& mount, std::string path,
+                                        const char* limit_file, const char* usage_file) {
+  std::optional<std::uint64_t> least;
+  for (;;) {
+    const std::string folder = mount + path;
+    const auto limit = FileText(folder + "/" + limit_file);
+    const auto usage = FileText(folder + "/" + usage_file);
+    if (limit && usage) {
+      if (const auto room = CgroupRoom(*limit, *usage)) {
+        least = least ? std::min(*least, *room) : *room;
+      }
+    }
+    if (path.empty() || path == "/") return least;
+    path.erase(path.rfind('/'));
+  }
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> AvailableMemory() {
   std::optional<std::uint64_t> available;
   if (const auto meminfo = FileText("/proc/meminfo")) available = MemAvailableIn(*meminfo);
-  // cgroup v2: "0::/path"; each cgroup from this one up may be limited.
-  if (const auto cgroup = FileText("/proc/self/cgroup"); cgroup && cgroup->starts_with("0::")) {
-    std::string path = cgroup->substr(3, cgroup->find('\n') - 3);
-    for (;;) {
-      const std::string folder = "/sys/fs/cgroup" + path;
-      const auto max = FileText(folder + "/memory.max");
-      const auto current = FileText(folder + "/memory.current");
-      if (max && current) {
-        if (const auto room = CgroupRoom(*max, *current)) {
-          available = available ? std::min(*available, *room) : *room;
-        }
-      }
-      if (path.empty() || path == "/") break;
-      path.erase(path.rfind('/'));
+  const auto least = [&](const std::optional<std::uint64_t>& room) {
+    if (room) available = available ? std::min(*available, *room) : *room;
+  };
+  // "0::/path" for the unified hierarchy, "N:memory:/path" for the
+  // memory controller's own.
+  const auto cgroups = FileText("/proc/self/cgroup");
+  if (!cgroups) return available;
+  std::string_view lines = *cgroups;
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    const std::string path(line.substr(second + 1));
+    if (controllers.empty()) {
+      least(RoomUpFrom("/sys/fs/cgroup", path, "memory.max", "memory.current"));
+    } else if (controllers == "memory") {
+      least(RoomUpFrom("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
+                       "memory.usage_in_bytes"));
     }
   }
   return available;

@@ -20,10 +20,13 @@ std::uint64_t SetMemoryEstimate(std::int32_t cell_width, std::int32_t cell_heigh
 
 // MemAvailable of /proc/meminfo's text, in bytes; nothing when it has none.
 std::optional<std::uint64_t> MemAvailableIn(std::string_view meminfo);
-// The room a cgroup leaves, memory.max less memory.current ("max": none).
+// The room a cgroup leaves, its limit less its usage (memory.max and
+// memory.current, or memory.limit_in_bytes and memory.usage_in_bytes);
+// nothing for no limit ("max").
 std::optional<std::uint64_t> CgroupRoom(std::string_view max, std::string_view current);
 // The memory available to this process now: the system's, or less where its
-// cgroup (or one above it) is limited; nothing when none can be read.
+// cgroup (or one above it, of either hierarchy) is limited; nothing when
+// none can be read.
 std::optional<std::uint64_t> AvailableMemory();
 
 class TMemoryBudget {

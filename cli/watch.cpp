@@ -55,7 +55,7 @@ class TSourceWatch {
       if (const int error = Watch(path); error != 0) {
         const std::filesystem::path p(path);
         const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
-        throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), error));
+        throw EFOpenError(FOpenErrorMessage(QuotedName(ExpandFileName(folder)), error));
       }
     }
   }
