@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -33,27 +34,14 @@ class TOpenFolder {
       : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) CannotRead(path, errno);
   }
-  ~TOpenFolder() {
-    if (dir_ != nullptr) {
-      ::closedir(dir_);
-    } else {
-      ::close(fd_);
-    }
-  }
+  ~TOpenFolder() { ::close(fd_); }
   TOpenFolder(const TOpenFolder&) = delete;
   TOpenFolder& operator=(const TOpenFolder&) = delete;
 
   int Fd() const { return fd_; }
-  // Its entries; the folder stays open.
-  DIR* Entries(const std::string& path) {
-    dir_ = ::fdopendir(fd_);
-    if (dir_ == nullptr) CannotRead(path, errno);
-    return dir_;
-  }
 
  private:
   int fd_;
-  DIR* dir_ = nullptr;
 };
 
 bool LeadsToFolder(int fd, const char* name) {
@@ -68,34 +56,52 @@ struct TEntries {
   std::vector<std::string> files;
 };
 
+void TakeEntry(TOpenFolder& folder, const char* name, unsigned char type, TEntries& entries) {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+  if (type == DT_UNKNOWN) {
+    struct stat own {};
+    const bool known = ::fstatat(folder.Fd(), name, &own, AT_SYMLINK_NOFOLLOW) == 0;
+    type = known && S_ISDIR(own.st_mode) ? DT_DIR : known && S_ISLNK(own.st_mode) ? DT_LNK : DT_REG;
+  }
+  if (type == DT_DIR) {
+    entries.folders.emplace_back(name);
+  } else if (!SourceFileName(name)) {
+    return;  // no set is made of it
+  } else if (type == DT_LNK && LeadsToFolder(folder.Fd(), name)) {
+    return;  // neither a source nor followed
+  } else {
+    entries.files.emplace_back(name);
+  }
+}
+
+// Read with getdents64 itself: opendir's own checks of the descriptor would
+// cost a folder three calls more, of the dozen the walk makes.
 TEntries ReadEntries(TOpenFolder& folder, const std::string& path) {
+  constexpr std::size_t kHeader = offsetof(struct dirent64, d_name);
   TEntries entries;
-  DIR* dir = folder.Entries(path);
+  alignas(struct dirent64) char buffer[32 * 1024];
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat own {};
-      const bool known = ::fstatat(folder.Fd(), name, &own, AT_SYMLINK_NOFOLLOW) == 0;
-      type = known && S_ISDIR(own.st_mode)   ? DT_DIR
-             : known && S_ISLNK(own.st_mode) ? DT_LNK
-                                             : DT_REG;
-    }
-    if (type == DT_DIR) {
-      entries.folders.emplace_back(name);
-    } else if (!SourceFileName(name)) {
-      continue;  // no set is made of it
-    } else if (type == DT_LNK && LeadsToFolder(folder.Fd(), name)) {
-      continue;  // neither a source nor followed
-    } else {
-      entries.files.emplace_back(name);
+    const ssize_t n = ::getdents64(folder.Fd(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) CannotRead(path, errno);
+    if (n == 0) break;
+    const auto size = static_cast<std::size_t>(n);
+    for (std::size_t at = 0; at < size;) {
+      // Each record: its inode, offset, length and type, then its name and
+      // a NUL within its length.
+      unsigned short length = 0;
+      unsigned char type = DT_UNKNOWN;
+      if (size - at < kHeader) CannotRead(path, EIO);
+      std::memcpy(&length, buffer + at + offsetof(struct dirent64, d_reclen), sizeof length);
+      std::memcpy(&type, buffer + at + offsetof(struct dirent64, d_type), sizeof type);
+      if (length <= kHeader || length > size - at ||
+          std::memchr(buffer + at + kHeader, '\0', length - kHeader) == nullptr) {
+        CannotRead(path, EIO);
+      }
+      TakeEntry(folder, buffer + at + kHeader, type, entries);
+      at += length;
     }
   }
-  if (errno != 0) CannotRead(path, errno);
   std::sort(entries.folders.begin(), entries.folders.end());
   return entries;
 }
@@ -131,6 +137,8 @@ std::string BelowRoot(const std::string& path, const std::string& root) {
   return below;
 }
 
+constexpr int kWalkThreads = 8;
+
 // The folders still to read, taken by the threads of the walk: a thread
 // that finds none waits while another may still add some.
 class TWalk {
@@ -144,38 +152,37 @@ class TWalk {
   }
 
   void Run(const std::stop_token& stop) {
+    std::vector<TNode*> found;
+    std::unique_lock lock(mutex_);
     for (;;) {
-      TNode* node = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return !waiting_.empty() || reading_ == 0 || stop.stop_requested(); });
-        if (waiting_.empty() || stop.stop_requested()) {
-          changed_.notify_all();
-          return;
-        }
-        node = waiting_.front();
-        waiting_.pop_front();
-        ++reading_;
+      // Waits only while the others may still find folders.
+      changed_.wait(lock,
+                    [&] { return !waiting_.empty() || reading_ == 0 || stop.stop_requested(); });
+      if (waiting_.empty() || stop.stop_requested()) {
+        changed_.notify_all();
+        return;
       }
-      std::vector<TNode*> found;
+      TNode* node = waiting_.front();
+      waiting_.pop_front();
+      ++reading_;
+      lock.unlock();
+      found.clear();
       try {
         Read(*node, found);
       } catch (...) {
         // The walk's own failure (memory): the others stop too.
-        const std::lock_guard lock(mutex_);
+        lock.lock();
         --reading_;
         changed_.notify_all();
         throw;
       }
-      {
-        const std::lock_guard lock(mutex_);
-        --reading_;
-        // Depth first, nearly: the latest found first, so that the folders
-        // waiting stay few.
-        for (auto n = found.rbegin(); n != found.rend(); ++n) waiting_.push_front(*n);
-      }
-      changed_.notify_all();
+      lock.lock();
+      --reading_;
+      // Depth first, nearly: the latest found first, so that the folders
+      // waiting stay few. Those who wait are woken for new folders, or for
+      // the end.
+      for (auto n = found.rbegin(); n != found.rend(); ++n) waiting_.push_front(*n);
+      if (!found.empty() || (reading_ == 0 && waiting_.empty())) changed_.notify_all();
     }
   }
 
@@ -188,7 +195,7 @@ class TWalk {
       if (::fstat(folder.Fd(), &st) != 0) CannotRead(path, errno);
       // Bind mounts can make a folder its own descendant; its identity stops that.
       {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(seen_mutex_);
         if (!seen_.emplace(st.st_dev, st.st_ino).second) return;
       }
       TEntries entries = ReadEntries(folder, path);
@@ -220,6 +227,7 @@ class TWalk {
   std::condition_variable changed_;
   std::deque<TNode*> waiting_;
   int reading_ = 0;
+  std::mutex seen_mutex_;
   std::set<std::pair<dev_t, ino_t>> seen_;
 };
 
@@ -245,9 +253,10 @@ std::vector<TGlyphFolder> FindGlyphFolders(const std::vector<std::string>& roots
   // them counts under the first.
   for (const auto& top : tops) {
     walk.Add(top.get());
-    // Reading folders waits on the system, not on a core: more threads
-    // than cores would only take turns.
-    const TWorkShare share(std::min(ThreadBudget(), CoresAvailable()));
+    // Reading folders gains little past a few threads (the file system's
+    // own locks, measured with bench/tree_compare.sh: 8 read a tree of 1000
+    // sets as fast as 15, with less time spent).
+    const TWorkShare share(std::min({ThreadBudget(), CoresAvailable(), kWalkThreads}));
     share.Run([&](int, const std::stop_token& stop) { walk.Run(stop); });
   }
 

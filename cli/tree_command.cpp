@@ -102,6 +102,13 @@ struct TWork {
   std::vector<std::string> failure;  // lines; the work has failed when there are any
 };
 
+// `name` in `folder` ("" for the current one), as the paths the walk makes.
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (name.empty()) return folder;
+  return folder.ends_with('/') ? folder + name : folder + '/' + name;
+}
+
 std::string JobsCheck(std::string& value) {
   unsigned jobs = 0;
   const char* end = value.data() + value.size();
@@ -204,8 +211,8 @@ int TTreeCommand::Run(TLanguage language) const {
   // Whether each set is up to date is looked at while its folder is open.
   const auto strip_of = [&](const TGlyphFolder& folder, const TGlyphSet& set) {
     const std::string name = naming.StripName(set.stem, set.density, format);
-    return out_.empty() ? (fs::path(folder.path) / name).string()
-                        : (fs::path(out_) / folder.below_root / name).string();
+    return out_.empty() ? JoinPath(folder.path, name)
+                        : JoinPath(JoinPath(out_, folder.below_root), name);
   };
   TSetExamination examine;
   if (!force_ && !list_) {
@@ -222,29 +229,34 @@ int TTreeCommand::Run(TLanguage language) const {
 
   // The work in the walk's order; two sets whose strips would be one file
   // (the same name lower-cased, or two DIRs mirrored into one --out) fail
-  // after the first, which keeps it.
+  // after the first, which keeps it. Without --out only sets of one folder
+  // can meet.
   std::vector<TWork> work;
-  std::unordered_map<std::string, std::string> strips;  // path → whose
+  std::unordered_map<std::string, std::size_t> strips;  // path → whose, in `work`
   std::size_t sets = 0;
   for (const TGlyphFolder& folder : folders) {
     if (folder.failure) {
       work.push_back({&folder, nullptr, {}, {FolderFailure(folder, messages)}});
       continue;
     }
+    if (out_.empty()) strips.clear();
     for (const TGlyphSet& set : folder.sets) {
       ++sets;
       const std::string name = naming.StripName(set.stem, set.density, format);
       TWork item{&folder, &set, strip_of(folder, set), {}};
-      const std::string whose = (fs::path(folder.path) / set.sources[0]).string();
+      const auto whose = strips.find(item.strip);
       if (out_.empty() &&
           std::find(set.sources.begin(), set.sources.end(), name) != set.sources.end()) {
         item.failure.push_back(
             MessageLine({folder.path}, messages.Text(kStripIsSource, {QuotedName(name)})));
-      } else if (const auto [at, fresh] = strips.emplace(item.strip, whose); !fresh) {
-        item.failure.push_back(MessageLine(
-            {folder.path, set.sources[0]},
-            messages.Text(kStripTaken, {QuotedName(item.strip), QuotedName(at->second)})));
+      } else if (whose != strips.end()) {
+        const TWork& other = work[whose->second];
+        const std::string first = JoinPath(other.folder->path, other.set->sources[0]);
+        item.failure.push_back(
+            MessageLine({folder.path, set.sources[0]},
+                        messages.Text(kStripTaken, {QuotedName(item.strip), QuotedName(first)})));
       }
+      if (whose == strips.end()) strips.emplace(item.strip, work.size());
       work.push_back(std::move(item));
     }
   }
@@ -266,8 +278,7 @@ int TTreeCommand::Run(TLanguage language) const {
           std::cout << '\t';
           if (state == 1 && item.set->derived_disabled) continue;
           std::cout << QuotedName(
-              (fs::path(item.folder->path) / item.set->sources[static_cast<std::size_t>(state)])
-                  .string());
+              JoinPath(item.folder->path, item.set->sources[static_cast<std::size_t>(state)]));
         }
         std::cout << '\n';
         continue;
@@ -279,7 +290,7 @@ int TTreeCommand::Run(TLanguage language) const {
         for (int state = 0; state < kStateCount; ++state) {
           const auto i = static_cast<std::size_t>(state);
           if (item.set->found[i] || (state == 1 && item.set->derived_disabled)) continue;
-          const std::string path = (fs::path(item.folder->path) / item.set->sources[i]).string();
+          const std::string path = JoinPath(item.folder->path, item.set->sources[i]);
           lines.push_back(MessageLine({item.folder->path},
                                       WithNameQuoted(messages.Text(EFOpenError(FOpenErrorMessage(
                                                          ExpandFileName(path), ENOENT))),
