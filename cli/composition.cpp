@@ -141,9 +141,7 @@ TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget
     const std::string& path = paths[i];
     TCellSource cell{path, {}};
     if (i == 1 && sources.derived_disabled) {
-      cell.open = [&path](int density) {
-        return std::make_unique<TDerivedDisabledSource>(OpenSource(path, density));
-      };
+      cell = DerivedDisabledCell(path);
     } else if (i == 0 && first_opened) {
       cell.open = [&path, &first_opened](int density) {
         std::unique_ptr<TSource> source = OpenSource(path, density);

@@ -12,19 +12,21 @@
 #include "composer/base/errors.h"
 #include "composer/base/tstringlist.h"
 #include "composer/bmp/bmp_reader.h"
-#include "composer/bmp/bmp_writer.h"
 #include "composer/compose/compose_glyph_strip.h"
-#include "composer/compose/composition.h"
 #include "composer/png/png_reader.h"
 #include "composer/png/png_writer.h"
 #include "fuzz/memory_bound.h"
+#include "fuzz/strip_checks.h"
 #include "testing/reference_compose.h"
 
 namespace glyphstrip {
 namespace {
 
 using fuzz::Check;
+using fuzz::ExpectSameFiles;
+using fuzz::ExpectSameOutcome;
 using fuzz::TMemoryBound;
+using fuzz::TStripOutcome;
 
 // As in the BMP modes: larger images only slow the search; those past the
 // 1 GiB rule cost nothing to refuse and are still fed in.
@@ -90,25 +92,6 @@ TAlone LoadAlone(TFuzzBytes file) {
   return alone;
 }
 
-// What one composition left: the strip, or its failure.
-struct TOutcome {
-  std::optional<std::string> failure;
-  TBitmap strip;
-};
-
-void ExpectSameOutcome(const TOutcome& a, const TOutcome& b) {
-  Check(a.failure == b.failure, "memory and files: failure");
-  if (a.failure) return;
-  const TBitmap& p = a.strip;
-  const TBitmap& q = b.strip;
-  Check(p.Width() == q.Width() && p.Height() == q.Height(), "memory and files: size");
-  Check(p.AlphaFormat() == q.AlphaFormat(), "memory and files: alpha mode");
-  const std::size_t row_bytes = static_cast<std::size_t>(p.Width()) * 4;
-  for (int y = 0; y < p.Height(); ++y) {
-    Check(std::memcmp(p.ScanLine(y), q.ScanLine(y), row_bytes) == 0, "memory and files: pixels");
-  }
-}
-
 // The strip written as PNG reads back as the pixels the BMP save writes.
 void CheckPngSave(const TBitmap& strip) {
   std::vector<std::uint8_t> file;
@@ -166,7 +149,7 @@ bool FuzzPngSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
   }
   if (strip_bytes > kMaxImageBytes) strip_bytes = 0;
 
-  TOutcome from_memory;
+  TStripOutcome from_memory;
   try {
     const TMemoryBound bound(largest_source + strip_bytes, "PNG composition from memory");
     testkit::ComposeReference(
@@ -188,33 +171,17 @@ bool FuzzPngSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
     // The composition holds the strip in a bitmap beside one source at a
     // time, and writes its files from the sources' rows holding at most
     // each source's samples.
-    TOutcome from_file;
+    TStripOutcome from_file;
     try {
       const TMemoryBound bound(largest_source + strip_bytes, "PNG composition from files");
       ComposeGlyphStrip(names, from_file.strip);
     } catch (const Exception& e) {
       from_file.failure = KnownFailure(e);
     }
-    ExpectSameOutcome(from_memory, from_file);
+    ExpectSameOutcome(from_memory, from_file, "PNG sources: memory and files");
     if (!from_memory.failure && strip_bytes <= kHarnessImageBytes) {
-      std::ostringstream expected_bmp;
-      from_memory.strip.SaveToStream(expected_bmp);
-      std::vector<std::uint8_t> expected_png;
-      WritePng(from_memory.strip.Image(), from_memory.strip.AlphaFormat(), [&](TFuzzBytes bytes) {
-        expected_png.insert(expected_png.end(), bytes.begin(), bytes.end());
-      });
-      std::ostringstream bmp;
-      std::vector<std::uint8_t> png;
-      {
-        const TMemoryBound bound(largest_source + strip_bytes, "PNG composition to files");
-        TCompositionReport report;
-        const TComposition composition(names, report);
-        WriteBmp(composition.Strip(), composition.Unpremultiplies(), bmp);
-        WritePng(composition.Strip(), composition.Unpremultiplies(),
-                 [&](TFuzzBytes bytes) { png.insert(png.end(), bytes.begin(), bytes.end()); });
-      }
-      Check(bmp.str() == expected_bmp.str(), "composed rows: BMP file");
-      Check(png == expected_png, "composed rows: PNG file");
+      ExpectSameFiles(names, from_memory.strip, largest_source + strip_bytes,
+                      "PNG composition to files");
     }
   }
   if (!from_memory.failure && from_memory.strip.Image().pixels.size() <= kHarnessImageBytes) {

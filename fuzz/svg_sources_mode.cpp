@@ -4,29 +4,29 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "composer/base/errors.h"
 #include "composer/base/tstringlist.h"
-#include "composer/bmp/bmp_writer.h"
 #include "composer/compose/compose_glyph_strip.h"
-#include "composer/compose/composition.h"
 #include "composer/io/source_bytes.h"
 #include "composer/png/png_reader.h"
-#include "composer/png/png_writer.h"
 #include "composer/svg/svg_document.h"
 #include "composer/svg/svg_source.h"
 #include "fuzz/memory_bound.h"
+#include "fuzz/strip_checks.h"
 #include "testing/reference_compose.h"
 
 namespace glyphstrip {
 namespace {
 
 using fuzz::Check;
+using fuzz::ExpectSameFiles;
+using fuzz::ExpectSameOutcome;
 using fuzz::TMemoryBound;
+using fuzz::TStripOutcome;
 
 // As in the other modes: larger images only slow the search; those past the
 // 1 GiB rule cost nothing to refuse and are still fed in.
@@ -91,24 +91,6 @@ bool TooSlowToLoad(TFuzzBytes file, const TPngModeHooks& hooks) {
   }
 }
 
-struct TOutcome {
-  std::optional<std::string> failure;
-  TBitmap strip;
-};
-
-void ExpectSameOutcome(const TOutcome& a, const TOutcome& b) {
-  Check(a.failure == b.failure, "SVG composition: failure");
-  if (a.failure) return;
-  const TBitmap& p = a.strip;
-  const TBitmap& q = b.strip;
-  Check(p.Width() == q.Width() && p.Height() == q.Height(), "SVG composition: size");
-  Check(p.AlphaFormat() == q.AlphaFormat(), "SVG composition: alpha mode");
-  const std::size_t row_bytes = static_cast<std::size_t>(p.Width()) * 4;
-  for (int y = 0; y < p.Height(); ++y) {
-    Check(std::memcmp(p.ScanLine(y), q.ScanLine(y), row_bytes) == 0, "SVG composition: pixels");
-  }
-}
-
 }  // namespace
 
 bool FuzzSvgSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool from_files,
@@ -127,7 +109,7 @@ bool FuzzSvgSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
   std::uint64_t strip_bytes = 0;
   std::int32_t cell_width = 0;
   std::int32_t cell_height = 0;
-  TOutcome reference;
+  TStripOutcome reference;
   try {
     testkit::ComposeReference(
         count,
@@ -152,34 +134,16 @@ bool FuzzSvgSources(TFuzzBytes a, TFuzzBytes b, int count, unsigned from_b, bool
 
   TStringList names;
   for (const int pick : picks) names.Add(hooks.scratch_file(pick, images[pick]));
-  TOutcome composed;
+  TStripOutcome composed;
   try {
     const TMemoryBound bound(largest_source + strip_bytes, "SVG composition from files");
     ComposeGlyphStrip(names, composed.strip);
   } catch (const Exception& e) {
     composed.failure = KnownFailure(e);
   }
-  ExpectSameOutcome(reference, composed);
+  ExpectSameOutcome(reference, composed, "SVG sources: reference and composition");
   if (reference.failure || strip_bytes > kHarnessImageBytes) return true;
-
-  std::ostringstream expected_bmp;
-  reference.strip.SaveToStream(expected_bmp);
-  std::vector<std::uint8_t> expected_png;
-  WritePng(reference.strip.Image(), reference.strip.AlphaFormat(), [&](TFuzzBytes bytes) {
-    expected_png.insert(expected_png.end(), bytes.begin(), bytes.end());
-  });
-  std::ostringstream bmp;
-  std::vector<std::uint8_t> png;
-  {
-    const TMemoryBound bound(largest_source + strip_bytes, "SVG composition to files");
-    TCompositionReport report;
-    const TComposition composition(names, report);
-    WriteBmp(composition.Strip(), composition.Unpremultiplies(), bmp);
-    WritePng(composition.Strip(), composition.Unpremultiplies(),
-             [&](TFuzzBytes bytes) { png.insert(png.end(), bytes.begin(), bytes.end()); });
-  }
-  Check(bmp.str() == expected_bmp.str(), "SVG composed rows: BMP file");
-  Check(png == expected_png, "SVG composed rows: PNG file");
+  ExpectSameFiles(names, reference.strip, largest_source + strip_bytes, "SVG composition to files");
   return true;
 }
 

@@ -155,4 +155,10 @@ std::uint16_t U16At(const Bytes& b, std::size_t o) {
   return static_cast<std::uint16_t>(b.at(o) | b.at(o + 1) << 8);
 }
 
+std::uint32_t TellingArgb(int x, int y) {
+  const auto alpha = static_cast<std::uint32_t>((x * 37 + y * 11) % 5 * 255 / 4);
+  return alpha << 24 | static_cast<std::uint32_t>(x * 5 % 256) << 16 |
+         static_cast<std::uint32_t>(y * 9 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) & 0xFF);
+}
+
 }  // namespace glyphstrip::testkit

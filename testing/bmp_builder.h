@@ -50,6 +50,10 @@ Bytes Bmp32(std::int32_t width, std::int32_t height,
 Bytes Bmp24(std::int32_t width, std::int32_t height,
             const std::function<std::uint32_t(int x, int y)>& rgb);
 
+// 0xAARRGGBB varied by position so that every sampled pixel tells where it
+// came from; alpha runs through 0, partial values and 255.
+std::uint32_t TellingArgb(int x, int y);
+
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 

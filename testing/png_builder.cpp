@@ -160,4 +160,22 @@ Bytes BuildPng(const PngLayout& layout) {
   return out;
 }
 
+PngLayout PngOfArgb(int width, int height, bool alpha,
+                    const std::function<std::uint32_t(int x, int y)>& argb) {
+  PngLayout png;
+  png.width = static_cast<std::uint32_t>(width);
+  png.height = static_cast<std::uint32_t>(height);
+  png.color_type = alpha ? 6 : 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = argb(x, y);
+      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>((v >> 16) & 0xFF),
+                                             static_cast<std::uint16_t>((v >> 8) & 0xFF),
+                                             static_cast<std::uint16_t>(v & 0xFF)});
+      if (alpha) png.samples.push_back(static_cast<std::uint16_t>(v >> 24));
+    }
+  }
+  return png;
+}
+
 }  // namespace glyphstrip::testkit

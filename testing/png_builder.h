@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +55,10 @@ Bytes PngIhdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth,
 
 // Signature, IHDR, PLTE, tRNS, the extra chunks, IDAT, IEND.
 Bytes BuildPng(const PngLayout& layout);
+
+// An 8-bit RGBA (colour type 6) or RGB (type 2, alpha left out) image of
+// `argb(x, y)`, 0xAARRGGBB, as a layout to build or to change first.
+PngLayout PngOfArgb(int width, int height, bool alpha,
+                    const std::function<std::uint32_t(int x, int y)>& argb);
 
 }  // namespace glyphstrip::testkit

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "composer/base/out_of_memory.h"
+#include "composer/compose/open_source.h"
 #include "composer/image/stretch_copy.h"
 
 namespace glyphstrip {
@@ -77,6 +78,12 @@ const TRowSource& TDerivedDisabledSource::Prepare(const TCellCopy& cell) try {
   return *rows_;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
+}
+
+TCellSource DerivedDisabledCell(const std::string& up) {
+  return {up, [up](int density) {
+            return std::make_unique<TDerivedDisabledSource>(OpenSource(up, density));
+          }};
 }
 
 }  // namespace glyphstrip

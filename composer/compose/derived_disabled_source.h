@@ -7,7 +7,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "composer/compose/composition.h"
 #include "composer/image/image_data.h"
 #include "composer/image/row_source.h"
 #include "composer/image/source.h"
@@ -37,5 +39,9 @@ class TDerivedDisabledSource final : public TSource {
 // The drawing itself, in place over a display-format image that holds the
 // up image's pixels.
 void DrawDerivedDisabled(TImageData& image);
+
+// The disabled cell made from the up image `up` (a file name), as the
+// composition takes a cell.
+TCellSource DerivedDisabledCell(const std::string& up);
 
 }  // namespace glyphstrip

@@ -187,13 +187,7 @@ TEST(DerivedDisabledSourceTest, TheCompositionDrawsItFromTheUpImagesOwnCell) {
     TCompositionReport plain_report;
     const TComposition reference(plain, plain_report);
     const std::vector<TCellSource> cells = {
-        {up, {}},
-        {up,
-         [&](int density) {
-           return std::make_unique<TDerivedDisabledSource>(OpenSource(up, density));
-         }},
-        {click, {}},
-        {click, {}}};
+        {up, {}}, DerivedDisabledCell(up), {click, {}}, {click, {}}};
     TCompositionReport report;
     const TComposition made(cells, report);
 

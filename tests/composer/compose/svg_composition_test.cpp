@@ -29,11 +29,8 @@ namespace {
 
 using testkit::Bytes;
 
-std::uint32_t Argb(int x, int y) {
-  const auto alpha = static_cast<std::uint32_t>((x * 37 + y * 11) % 5 * 255 / 4);
-  return alpha << 24 | static_cast<std::uint32_t>(x * 5 % 256) << 16 |
-         static_cast<std::uint32_t>(y * 9 % 256) << 8 | static_cast<std::uint32_t>((x ^ y) & 0xFF);
-}
+// Every sampled pixel tells where it came from.
+constexpr auto Argb = &testkit::TellingArgb;
 
 Bytes Alpha32(int w, int h) {
   return testkit::Bmp32(w, h, Argb);
@@ -42,20 +39,7 @@ Bytes Rgb24(int w, int h) {
   return testkit::Bmp24(w, h, [](int x, int y) { return Argb(x, y) & 0xFFFFFFu; });
 }
 Bytes Png(int w, int h, bool alpha) {
-  testkit::PngLayout png;
-  png.width = static_cast<std::uint32_t>(w);
-  png.height = static_cast<std::uint32_t>(h);
-  png.color_type = alpha ? 6 : 2;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = Argb(x, y);
-      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>((v >> 16) & 0xFF),
-                                             static_cast<std::uint16_t>((v >> 8) & 0xFF),
-                                             static_cast<std::uint16_t>(v & 0xFF)});
-      if (alpha) png.samples.push_back(static_cast<std::uint16_t>(v >> 24));
-    }
-  }
-  return testkit::BuildPng(png);
+  return testkit::BuildPng(testkit::PngOfArgb(w, h, alpha, Argb));
 }
 
 // One picture in a 20 × 16 viewBox, whatever size the document gives it:

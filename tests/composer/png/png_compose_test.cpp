@@ -58,20 +58,7 @@ std::uint32_t Argb(int x, int y) {
 }
 
 testkit::PngLayout PngOf(int w, int h, bool alpha) {
-  testkit::PngLayout png;
-  png.width = static_cast<std::uint32_t>(w);
-  png.height = static_cast<std::uint32_t>(h);
-  png.color_type = alpha ? 6 : 2;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t v = Argb(x, y);
-      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>((v >> 16) & 0xFF),
-                                             static_cast<std::uint16_t>((v >> 8) & 0xFF),
-                                             static_cast<std::uint16_t>(v & 0xFF)});
-      if (alpha) png.samples.push_back(static_cast<std::uint16_t>(v >> 24));
-    }
-  }
-  return png;
+  return testkit::PngOfArgb(w, h, alpha, Argb);
 }
 
 Bytes Rgba(int w, int h) {

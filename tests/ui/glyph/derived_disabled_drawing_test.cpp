@@ -34,13 +34,7 @@ const TSystemColors kDefaultColors{};
 // bitmap would hold it.
 std::unique_ptr<TBitmap> DerivedStrip(const std::string& up, const std::string& other) {
   const std::vector<TCellSource> cells = {
-      {up, {}},
-      {up,
-       [&](int density) {
-         return std::make_unique<TDerivedDisabledSource>(OpenSource(up, density));
-       }},
-      {other, {}},
-      {other, {}}};
+      {up, {}}, DerivedDisabledCell(up), {other, {}}, {other, {}}};
   TCompositionReport report;
   const TComposition composition(cells, report);
   const std::int32_t width = composition.Width();
