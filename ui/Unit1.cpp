@@ -5,6 +5,7 @@
 #include "composer/base/tstringlist.h"
 #include "composer/bitmap/tbitmap.h"
 #include "composer/compose/compose_glyph_strip.h"
+#include "composer/compose/state_files.h"
 #include "ui/vcl/form_reader.h"
 
 namespace glyphstrip {
@@ -30,6 +31,12 @@ const TPublished& Published() {
   return published;
 }
 
+// The four state images of the set of `density` in the current folder,
+// each from its .bmp, else its .png, else its .svg.
+void AddStateFiles(TStringList& sources, int density) {
+  for (const char* name : kSourceFileNames) sources.Add(FindStateFile(".", name, density));
+}
+
 }  // namespace
 
 TForm1::TForm1() {
@@ -52,7 +59,7 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
   // strip after it.
   std::unique_ptr<TBitmap> strip;
   std::unique_ptr<TStringList> sources = std::make_unique<TStringList>();
-  for (const char* name : kSourceFileNames) sources->Add(name);
+  AddStateFiles(*sources, 1);
   strip = std::make_unique<TBitmap>();
 
   const int count = sources->Count();

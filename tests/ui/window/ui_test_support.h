@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "ui/Unit1.h"
 #include "ui/vcl/forms.h"
@@ -68,5 +69,12 @@ class TScratchDirectory {
   std::filesystem::path previous_;
   TScratchDir dir_;
 };
+
+// An opaque 8-bit RGB PNG; rgb(x, y) is 0x00RRGGBB.
+Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb);
+
+// Saves `bytes` as `path` the way most editors do: written whole to a
+// hidden file beside it, then renamed over it.
+void SaveAsEditorDoes(const std::filesystem::path& path, const Bytes& bytes);
 
 }  // namespace glyphstrip::testkit

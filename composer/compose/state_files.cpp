@@ -1,0 +1,43 @@
+#include "composer/compose/state_files.h"
+
+#include <array>
+#include <system_error>
+
+namespace glyphstrip {
+namespace {
+
+constexpr std::array<std::string_view, 3> kExtensions = {".bmp", ".png", ".svg"};
+
+std::string_view Stem(std::string_view name) {
+  return name.substr(0, name.rfind('.'));
+}
+
+}  // namespace
+
+std::string DensityFileName(std::string_view name, int density) {
+  if (density < 2) return std::string(name);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  return std::string(stem) + "@" + std::to_string(density) + "x" + std::string(extension);
+}
+
+std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int density) {
+  std::vector<std::string> names;
+  for (const std::string_view extension : kExtensions) {
+    names.push_back(DensityFileName(std::string(Stem(bmp_name)) + std::string(extension), density));
+  }
+  return names;
+}
+
+std::string FindStateFile(const std::filesystem::path& folder, std::string_view bmp_name,
+                          int density) {
+  const std::vector<std::string> names = StateFileCandidates(bmp_name, density);
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (std::filesystem::exists(folder / name, ec)) return name;
+  }
+  return names.front();
+}
+
+}  // namespace glyphstrip
