@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
 #include "ui/glyph/button_glyph.h"
+#include "ui/live_watch.h"
 
 namespace glyphstrip {
 namespace {
@@ -205,6 +207,19 @@ TEST_F(HiDpiPreviewTest, AnIncomplete2xSetFailsThePressAndChangesNothing) {
   EXPECT_EQ(form_->Image1->Picture().Bitmap(), nullptr);
   EXPECT_FALSE(fs::exists(kGlyphFileName));
   EXPECT_FALSE(fs::exists("emotion_glyph@2x.bmp"));
+}
+
+TEST_F(HiDpiPreviewTest, AWatchedSaveOf2xArtPressesAgain) {
+  for (int state = 0; state < 4; ++state) Write2xSource(state);
+  StartLiveWatch(*form_.get());
+  Press();
+  const Bytes before = testkit::ReadFile("emotion_glyph@2x.bmp");
+  Write2xSource(0, 0x0F0F0F);
+  const std::vector<std::string> names2x(std::begin(k2xNames), std::end(k2xNames));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return testkit::ReadFile("emotion_glyph@2x.bmp") != before; }, 10000));
+  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"), FileOf(*Composed(names2x, 2)));
+  EXPECT_EQ(BoundsOf(Shown(*form_->BitBtn1), kColours2x[0] ^ 0x0F0F0F).size(), QSize(32, 23));
 }
 
 }  // namespace
