@@ -38,14 +38,14 @@ const TPublished& Published() {
 // The four state images of the set of `density` in the current folder,
 // each from its .bmp, else its .png, else its .svg.
 void AddStateFiles(TStringList& sources, int density) {
-  for (const char* name : kSourceFileNames) sources.Add(FindStateFile(".", name, density));
+  for (const char* name : kSourceFileNames) sources.Add(FindStateFile({}, name, density));
 }
 
 // A folder holds @2x art when it holds the set's first state image at 2x;
 // the others are then expected, and one missing is the press's failure.
 bool Holds2xSet() {
   std::error_code ec;
-  return std::filesystem::exists(FindStateFile(".", kSourceFileNames[0], kDensity2x), ec);
+  return std::filesystem::exists(FindStateFile({}, kSourceFileNames[0], kDensity2x), ec);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "composer/compose/state_files.h"
 
+#include <sys/stat.h>
+
 #include <array>
-#include <system_error>
 
 namespace glyphstrip {
 namespace {
@@ -32,12 +33,17 @@ std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int dens
 
 std::string FindStateFile(const std::filesystem::path& folder, std::string_view bmp_name,
                           int density) {
-  const std::vector<std::string> names = StateFileCandidates(bmp_name, density);
-  for (const std::string& name : names) {
-    std::error_code ec;
-    if (std::filesystem::exists(folder / name, ec)) return name;
+  // Every press looks its four states up: a stat a name, nothing parsed.
+  const std::string prefix = folder.empty() ? std::string() : (folder / "").native();
+  std::string first;
+  for (const std::string_view extension : kExtensions) {
+    std::string name =
+        DensityFileName(std::string(Stem(bmp_name)) + std::string(extension), density);
+    struct stat st {};
+    if (::stat((prefix + name).c_str(), &st) == 0) return name;
+    if (first.empty()) first = std::move(name);
   }
-  return names.front();
+  return first;
 }
 
 }  // namespace glyphstrip

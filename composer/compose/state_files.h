@@ -21,9 +21,10 @@ std::string DensityFileName(std::string_view name, int density);
 // bytes; the extension only orders the choice.
 std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int density = 1);
 
-// The first candidate that exists in `folder` (a link counts when what it
-// leads to exists), relative to the folder; the ".bmp" name when none
-// does, so that the failure to open it names the file the set is known by.
+// The first candidate that exists in `folder` (empty: the current
+// directory; a link counts when what it leads to exists), relative to the
+// folder; the ".bmp" name when none does, so that the failure to open it
+// names the file the set is known by.
 std::string FindStateFile(const std::filesystem::path& folder, std::string_view bmp_name,
                           int density = 1);
 
