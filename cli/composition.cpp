@@ -44,6 +44,8 @@ std::string FailedSource(const TSourceSet& sources, const TCompositionReport& re
              : std::string();
 }
 
+// What looks wrong in the strip, in cell order; the pixels the buttons key
+// out are known once the strip has been written.
 void Warn(const TComposition& composition, const TCompositionReport& report,
           const TSourceSet& sources, TLines& lines) {
   if (sources.names.empty()) return;
@@ -52,13 +54,15 @@ void Warn(const TComposition& composition, const TCompositionReport& report,
     return;
   }
   // The strip's bottom-left pixel is the first source's. Premultiplied, a
-  // clear pixel is black, and the buttons key out their bottom-left colour.
-  if (composition.AlphaFormat() != afIgnored && composition.BottomLeftPixel() >> 24 == 0) {
-    lines.Warning(sources.names[0], kTransparentCorner);
-  }
-  for (std::size_t i = 1; i < report.sources.size(); ++i) {
+  // clear pixel is black, and the buttons key out their bottom-left colour:
+  // that matters where black pixels show.
+  if (composition.KeysOutVisiblePixels()) lines.Warning(sources.names[0], kTransparentCorner);
+  for (std::size_t i = 0; i < report.sources.size(); ++i) {
     const TSourceReport& source = report.sources[i];
-    if (source.width == report.cell_width && source.height == report.cell_height) continue;
+    if (source.pixels_cut_short) lines.Warning(sources.names[i], kPixelsCutShort);
+    if (i == 0 || (source.width == report.cell_width && source.height == report.cell_height)) {
+      continue;
+    }
     lines.Warning(sources.names[i], kScaledSource,
                   {std::to_string(source.width), std::to_string(source.height),
                    std::to_string(report.cell_width), std::to_string(report.cell_height)});
@@ -103,7 +107,6 @@ TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget
     return outcome;
   }
   try {
-    if (!messages.Quiet()) Warn(*composition, report, sources, lines);
     Save(*composition, sources, target);
   } catch (const std::exception& failure) {
     // A source that fails to be read while the strip is written is named as
@@ -112,6 +115,7 @@ TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget
     lines.Failure(!source.empty() ? source : target.standard_output ? "" : target.file, failure);
     return outcome;
   }
+  if (!messages.Quiet()) Warn(*composition, report, sources, lines);
   outcome.saved = true;
   return outcome;
 }

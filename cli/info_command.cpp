@@ -12,6 +12,7 @@
 #include "composer/base/string_table.h"
 #include "composer/compose/open_source.h"
 #include "composer/png/png_source.h"
+#include "composer/svg/svg_source.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -36,6 +37,34 @@ std::string PngHumanLine(const std::string& file, const TImageData& image, const
        << PixelFormatName(image.pixel_format) << ", PNG colour type " << int{png.color_type} << ", "
        << int{png.bit_depth} << "-bit, " << (png.interlaced ? "interlaced" : "not interlaced");
   return line.str();
+}
+
+std::string_view SizeFromName(TSvgSource::TSizeFrom from) {
+  return from == TSvgSource::TSizeFrom::kViewBox ? "viewBox" : "width and height";
+}
+
+// "FILE: WxH pf32bit, SVG, size from width and height[, gzip-compressed]":
+// the size it is drawn at as a first source.
+std::string SvgHumanLine(const std::string& file, const TImageData& image, const TSvgSource& svg) {
+  std::ostringstream line;
+  line.exceptions(std::ios::badbit);
+  line << file << ": " << image.width << 'x' << image.height << ' '
+       << PixelFormatName(image.pixel_format) << ", SVG, size from " << SizeFromName(svg.SizeFrom())
+       << (svg.Compressed() ? ", gzip-compressed" : "");
+  return line.str();
+}
+
+std::string SvgJsonLine(const std::string& file, const TImageData& image, const TSvgSource& svg) {
+  return TJsonObject()
+      .String("file", file)
+      .String("format", "svg")
+      .Number("width", image.width)
+      .Number("height", image.height)
+      .String("pixel_format", PixelFormatName(image.pixel_format))
+      .String("size_from",
+              svg.SizeFrom() == TSvgSource::TSizeFrom::kViewBox ? "viewbox" : "width_height")
+      .Bool("compressed", svg.Compressed())
+      .Text();
 }
 
 std::string JsonLine(const std::string& file, const TImageData& image) {
@@ -76,15 +105,20 @@ std::string Line(const std::string& file, bool json) {
     return json ? PngJsonLine(file, image, png->Header())
                 : PngHumanLine(file, image, png->Header());
   }
+  if (auto* svg = dynamic_cast<TSvgSource*>(source.get())) {
+    (void)svg->Prepare({});
+    return json ? SvgJsonLine(file, image, *svg) : SvgHumanLine(file, image, *svg);
+  }
   return json ? JsonLine(file, image) : HumanLine(file, image);
 }
 
-// The exception's own message: the "." of the display belongs to displays.
-std::string JsonErrorLine(const std::string& file, const Exception& e) {
+// The message in the language of the error lines, as a machine reads it:
+// the "." of the display belongs to displays, and no blank ends it.
+std::string JsonErrorLine(const std::string& file, const Exception& e, const TMessages& messages) {
   return TJsonObject()
       .String("file", file)
       .String("error", e.ClassName())
-      .String("message", e.Message())
+      .String("message", messages.PlainText(e))
       .Text();
 }
 
@@ -97,7 +131,7 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
   const auto report_failure = [&](const std::string& file, const Exception& e) {
     status = 1;
     if (json) {
-      out << JsonErrorLine(file, e) << '\n';
+      out << JsonErrorLine(file, e, messages) << '\n';
     } else {
       err << MessageLine({NamesItsFile(e) ? "" : file}, messages.Text(e)) << '\n';
     }
@@ -126,9 +160,9 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
 
 TInfoCommand::TInfoCommand(CLI::App& app)
     : command_(
-          app.add_subcommand("info", "Report what each BMP or PNG file holds, one line a file.")) {
+          app.add_subcommand("info", "Report what each BMP, PNG or SVG file holds, one line a file.")) {
   command_->add_flag("--json", json_, "One JSON object a line");
-  command_->add_option("FILE", files_, "BMP or PNG files")->type_name("")->required();
+  command_->add_option("FILE", files_, "BMP, PNG or SVG files")->type_name("")->required();
 }
 
 int TInfoCommand::Run(TLanguage language) const {

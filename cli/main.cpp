@@ -1,5 +1,5 @@
-// glyphstrip-cli: the window's composition for scripts and builds, from BMP
-// or PNG sources to a BMP or PNG strip, and a report of what image files
+// glyphstrip-cli: the window's composition for scripts and builds, from BMP,
+// PNG or SVG sources to a BMP or PNG strip, and a report of what image files
 // hold. Each command lives in a file of its own.
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -25,7 +25,7 @@ constexpr int kExitFailure = 1;
 int Main(int argc, char** argv) {
   using namespace glyphstrip::cli;
 
-  CLI::App app{"Composes four BMP or PNG state images into one four-cell glyph strip.",
+  CLI::App app{"Composes four BMP, PNG or SVG state images into one four-cell glyph strip.",
                "glyphstrip-cli"};
   app.set_version_flag("--version", "glyphstrip-cli " GLYPHSTRIP_VERSION);
   app.require_subcommand(1);

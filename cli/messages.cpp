@@ -20,6 +20,20 @@ std::string TMessages::Text(const std::exception& failure) const {
   return EnglishMessage(system->Message());
 }
 
+std::string TMessages::PlainText(const std::exception& failure) const {
+  const auto* system = dynamic_cast<const Exception*>(&failure);
+  std::string text;
+  if (system == nullptr) {
+    text = Text(failure);
+  } else if (language_ == TLanguage::kJapanese) {
+    text = system->Message();
+  } else {
+    text = EnglishMessage(system->Message());
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
 std::string TMessages::Text(const TCliText& text, const std::vector<std::string>& args) const {
   return FormatMessage(language_ == TLanguage::kJapanese ? text.japanese : text.english, args);
 }

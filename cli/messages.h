@@ -31,6 +31,12 @@ inline constexpr TCliText kTransparentCorner = {
     "左下のピクセルが完全に透明で、乗算済みの色は黒になります。ボタンでは黒いピクセルがすべて透過"
     "されます"};
 
+inline constexpr TCliText kPixelsCutShort = {
+    "the pixel data ends early: the pixels it lacks are zero (black, or the palette's first "
+    "colour)",
+    "ピクセルデータが途中で終わっています。足りないピクセルは 0 (黒、またはパレットの最初の色) "
+    "になります"};
+
 class TMessages {
  public:
   TMessages(TLanguage language, bool quiet) : language_(language), quiet_(quiet) {}
@@ -43,6 +49,9 @@ class TMessages {
   // error box shows it, in English its English text. A failure that is not
   // one of the system's gives its own words.
   std::string Text(const std::exception& failure) const;
+  // The same without the display's "." and without trailing blanks: a
+  // message for a machine to read (info --json).
+  std::string PlainText(const std::exception& failure) const;
   std::string Text(const TCliText& text, const std::vector<std::string>& args = {}) const;
   // kWarning + the text.
   std::string Warning(const TCliText& text, const std::vector<std::string>& args = {}) const;

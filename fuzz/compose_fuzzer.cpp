@@ -6,7 +6,8 @@
 // memory and compare (the file optionally followed by a hole of 96 MiB, as
 // a sparse file claiming far more than it holds), or compose from files and
 // from loaded bitmaps and compare. Inputs holding a PNG image take the PNG
-// mode instead (fuzz/png_sources_mode.h). Under a sanitizer every load,
+// mode instead (fuzz/png_sources_mode.h), and those holding an SVG document
+// the SVG mode (fuzz/svg_sources_mode.h). Under a sanitizer every load,
 // composition and save is also held to the memory rule
 // (fuzz/memory_bound.h): the heap it adds stays within the strip's bytes,
 // the largest source's decoded bytes and 64 MiB.
@@ -44,6 +45,7 @@
 #include "composer/image/pixel_ops.h"
 #include "fuzz/memory_bound.h"
 #include "fuzz/png_sources_mode.h"
+#include "fuzz/svg_sources_mode.h"
 #include "testing/fnv1a.h"
 #include "testing/reference_compose.h"
 
@@ -627,6 +629,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          WriteScratch(Bytes(file.begin(), file.end()), index);
                                          return ScratchFile(index);
                                        }};
+  // An SVG document among the images decides first: the other modes would
+  // load it as a BMP, where the composition reads it as SVG.
+  if (FuzzSvgSources(in.a, in.b, in.count, in.from_b, in.from_file || in.streamed, png_hooks)) {
+    return 0;
+  }
   if (FuzzPngSources(in.a, in.b, in.count, in.from_b, in.from_file || in.streamed, png_hooks)) {
     return 0;
   }

@@ -1,8 +1,12 @@
 // Writes the fuzz seed corpus: every BMP variant the reader accepts, built
-// by the tests' own builder, each paired with a second image and a trailer
-// (where the first image ends, then the mode byte) as the harness reads it.
+// by the tests' own builder (and PNG and SVG sources by theirs), each paired
+// with a second image and a trailer (where the first image ends, then the
+// mode byte) as the harness reads it.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
+
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include "composer/png/png_writer.h"
 #include "testing/bmp_builder.h"
 #include "testing/png_builder.h"
+#include "testing/svg_builder.h"
 
 namespace {
 
@@ -229,6 +234,25 @@ std::vector<TSeed> PngImages() {
     deflated.insert(deflated.end(), b.begin(), b.end());
   });
   v.push_back({"png_deflated", deflated});
+  // The image's zlib stream going on past its rows with 4 MiB of zeros in
+  // some 4 KiB: what follows the rows must never be inflated (the fuzzer's
+  // time limit holds every input to it).
+  Bytes rows = glyphstrip::testkit::PngScanlines(PngImage(6, 8));
+  rows.resize(rows.size() + (std::size_t{4} << 20), 0);
+  Bytes stream(compressBound(rows.size()));
+  uLongf stream_size = stream.size();
+  if (compress2(stream.data(), &stream_size, rows.data(), rows.size(), 9) == Z_OK) {
+    stream.resize(stream_size);
+    Bytes bomb = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const glyphstrip::testkit::PngChunk& chunk :
+         {glyphstrip::testkit::PngChunk{"IHDR", glyphstrip::testkit::PngIhdr(kW, kH, 8, 6, 0)},
+          glyphstrip::testkit::PngChunk{"IDAT", stream},
+          glyphstrip::testkit::PngChunk{"IEND", {}}}) {
+      const Bytes b = glyphstrip::testkit::PngChunkBytes(chunk);
+      bomb.insert(bomb.end(), b.begin(), b.end());
+    }
+    v.push_back({"png_stream_past_the_rows", bomb});
+  }
   return v;
 }
 
@@ -272,6 +296,44 @@ std::vector<TSeed> ImageSizeShapes() {
   return {{"fields_32_size_over_then_not_zero", shape(computed + 16, 0, Bytes(16, 0xFF))},
           {"fields_32_size_under", shape(computed / kH, 0x7F, {})},
           {"fields_32_size_zero_then_not_zero", shape(0, 0, Bytes(16, 0xFF))}};
+}
+
+// SVG documents of what glyphs are drawn with, small enough to draw fast:
+// each way of giving a size, shapes with smoothed edges, opacity, gradients,
+// a filter, reuse, text, a style sheet, entities, gzip.
+std::vector<TSeed> SvgImages() {
+  using glyphstrip::testkit::Gzip;
+  using glyphstrip::testkit::SvgBytes;
+  const std::string shapes =
+      "<circle cx='4' cy='3' r='2.5' fill='#C04020' fill-opacity='0.6'/>"
+      "<path d='M0 5 L7 0' stroke='#2080F0' stroke-width='0.8'/>";
+  std::vector<TSeed> v = {
+      {"svg_sized", SvgBytes("width='5' height='3'", shapes)},
+      {"svg_viewbox", SvgBytes("viewBox='0 0 8 6'", shapes)},
+      {"svg_units", SvgBytes("width='0.06in' height='2pt' viewBox='0 0 8 6'", shapes)},
+      {"svg_gzip", Gzip(SvgBytes("width='6' height='4'", shapes))},
+      {"svg_gradient",
+       SvgBytes("width='6' height='6'",
+                "<defs><linearGradient id='g'><stop offset='0' stop-color='red'/>"
+                "<stop offset='1' stop-color='blue' stop-opacity='0.2'/></linearGradient>"
+                "</defs><rect width='6' height='6' fill='url(#g)'/>")},
+      {"svg_filter", SvgBytes("width='6' height='6'",
+                              "<filter id='f'><feGaussianBlur stdDeviation='1'/></filter>"
+                              "<rect x='1' y='1' width='4' height='4' filter='url(#f)'/>")},
+      {"svg_use", SvgBytes("width='6' height='6'",
+                           "<defs><rect id='r' width='2' height='2' fill='green'/></defs>"
+                           "<use href='#r'/><use href='#r' x='3' y='3' opacity='0.5'/>")},
+      {"svg_text", SvgBytes("width='8' height='6'", "<text y='5' font-size='5'>a</text>")},
+      {"svg_style", SvgBytes("width='6' height='6'",
+                             "<style>.c{fill:#30A050;opacity:.7}</style>"
+                             "<rect class='c' width='5' height='5'/>")},
+      {"svg_entity", SvgBytes("width='6' height='6'", "&r;&r;",
+                              "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY r "
+                              "'<rect width=\"3\" height=\"3\" fill=\"navy\"/>'>]>")},
+      {"svg_no_size", SvgBytes("", shapes)},
+      {"svg_broken", glyphstrip::testkit::TextBytes("<svg xmlns='http://www.w3.org/2000/svg'><g>")},
+  };
+  return v;
 }
 
 Bytes WithTrailer(const Bytes& a, const Bytes& b, std::uint8_t mode) {
@@ -335,8 +397,19 @@ int main(int argc, char** argv) {
     glyphstrip::testkit::WriteFile((dir / ("info_32+" + a.name)).string(),
                                    WithTrailer(a.bytes, with_alpha, 0xC0 | 1 | 1 << 2));
   }
-  std::printf("%zu seeds in %s\n",
-              images.size() * 2 + claiming.size() + pngs.size() * 2 + shapes.size() * 2,
-              dir.c_str());
+  // Each SVG alone read from a file, and as sources 1 and 3 of four after a
+  // BMP or a PNG, composed from files against the reference.
+  const std::vector<TSeed> svgs = SvgImages();
+  for (std::size_t i = 0; i < svgs.size(); ++i) {
+    const TSeed& a = svgs[i];
+    const TSeed& b = i % 2 == 0 ? images[(i * 5 + 2) % images.size()] : pngs[i % pngs.size()];
+    glyphstrip::testkit::WriteFile((dir / a.name).string(), WithTrailer(a.bytes, {}, 0x80));
+    glyphstrip::testkit::WriteFile((dir / (b.name + "+" + a.name)).string(),
+                                   WithTrailer(b.bytes, a.bytes, 0xC0 | 0x03 | 0x0A << 2));
+  }
+  std::printf(
+      "%zu seeds in %s\n",
+      images.size() * 2 + claiming.size() + pngs.size() * 2 + shapes.size() * 2 + svgs.size() * 2,
+      dir.c_str());
   return 0;
 }

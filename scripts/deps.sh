@@ -17,6 +17,7 @@ run_packages=(
   libcli11-dev
   libpng-dev
   zlib1g-dev
+  librsvg2-dev
   fonts-ipafont-gothic
 )
 

@@ -13,7 +13,9 @@
 # save adds and holds it to the strip's bytes + the largest source's decoded
 # bytes + 64 MiB (its images stay below 256 KiB, so about 64 MiB). One
 # allocation of 128 MiB or more is a finding of libFuzzer's own
-# (-malloc_limit_mb), and so is a process beyond 2 GiB (-rss_limit_mb).
+# (-malloc_limit_mb), and so is a process beyond 2 GiB (-rss_limit_mb). No
+# input of at most 8 KiB may take 10 seconds (-timeout): a file's cost must
+# stay within decoding its rows and a pass over its bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -56,7 +58,7 @@ status=0
 (
   cd "$logs"
   "$fuzzer" -jobs="$workers" -workers="$workers" \
-    -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=128 -timeout=30 -max_len=8192 \
+    -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=128 -timeout=10 -max_len=8192 \
     -dict="$root/fuzz/bmp.dict" -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus" "$seeds" >/dev/null 2>&1
 ) || status=$?

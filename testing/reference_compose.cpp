@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "composer/base/errors.h"
 #include "composer/base/out_of_memory.h"
 #include "composer/base/string_table.h"
+#include "composer/io/source_file.h"
 #include "composer/png/png_reader.h"
+#include "composer/svg/svg_document.h"
+#include "composer/svg/svg_source.h"
 
 namespace glyphstrip::testkit {
 
@@ -39,17 +44,24 @@ void ComposeReference(int count, const TSourceLoader& load, TBitmap& strip) try 
   RaiseOutOfMemory();
 }
 
-void LoadReferenceSource(const std::string& name, TBitmap& work) {
+void LoadReferenceSource(const std::string& name, TBitmap& work, int density) {
   if (IsPngFile(name)) {
     work.LoadFromImage(ReadPngFile(name).image);
-  } else {
-    work.LoadFromFile(name);
+    return;
   }
+  auto file = std::make_unique<TSourceFile>(name);
+  if (IsSvgDocument(*file)) {
+    TSvgSource svg(std::move(file), density);
+    work.LoadFromImage(svg.Render(svg.Facts().width, svg.Facts().height));
+    return;
+  }
+  work.LoadFromFile(name);
 }
 
-void ComposeReference(const TStringList& sources, TBitmap& strip) {
+void ComposeReference(const TStringList& sources, TBitmap& strip, int density) {
   ComposeReference(
-      sources.Count(), [&sources](int i, TBitmap& work) { LoadReferenceSource(sources[i], work); },
+      sources.Count(),
+      [&sources, density](int i, TBitmap& work) { LoadReferenceSource(sources[i], work, density); },
       strip);
 }
 

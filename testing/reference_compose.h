@@ -20,11 +20,12 @@ using TSourceLoader = std::function<void(int index, TBitmap& work)>;
 void ComposeReference(int count, const TSourceLoader& load, TBitmap& strip);
 
 // Source `name` into `work` as the reference loads a file: a PNG (by its
-// signature) decoded whole and installed as LoadFromFile installs an image,
-// anything else by LoadFromFile.
-void LoadReferenceSource(const std::string& name, TBitmap& work);
+// signature) decoded whole and installed as LoadFromFile installs an image;
+// an SVG (by its markup) drawn whole at its own size times `density`, the
+// set's, and installed the same way; anything else by LoadFromFile.
+void LoadReferenceSource(const std::string& name, TBitmap& work, int density = 1);
 
 // The named files, each loaded by LoadReferenceSource.
-void ComposeReference(const TStringList& sources, TBitmap& strip);
+void ComposeReference(const TStringList& sources, TBitmap& strip, int density = 1);
 
 }  // namespace glyphstrip::testkit

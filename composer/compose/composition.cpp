@@ -151,9 +151,27 @@ class TComposition::TStrip final : public TDisplayRows {
         throw;
       }
     }
+    if (composition_.black_key_ && !composition_.keys_out_visible_.load()) {
+      LookForKeyedOutPixels(window, out, stride);
+    }
   }
 
  private:
+  // Pixels at least half opaque that are black once premultiplied: what a
+  // black colour key takes that the strip shows.
+  void LookForKeyedOutPixels(const TWindow& window, const std::uint8_t* out,
+                             std::size_t stride) const {
+    for (std::int32_t k = 0; k < window.rows; ++k) {
+      const std::uint8_t* p = out + static_cast<std::size_t>(k) * stride;
+      for (std::int32_t x = 0; x < window.columns; ++x, p += 4) {
+        if (p[3] >= 128 && p[0] == 0 && p[1] == 0 && p[2] == 0) {
+          composition_.keys_out_visible_.store(true);
+          return;
+        }
+      }
+    }
+  }
+
   const TComposition& composition_;
 };
 
@@ -168,6 +186,8 @@ TComposition::TComposition(const TStringList& sources, TCompositionReport& repor
   height_ = walk.Height();
   alpha_format_ = walk.AlphaFormat();
   strip_ = std::make_unique<TStrip>(*this);
+  black_key_ = alpha_format_ != afIgnored && width_ > 0 && height_ > 0 &&
+               BottomLeftPixel() >> 24 == 0;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
 }

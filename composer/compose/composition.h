@@ -21,6 +21,7 @@
 // holds those steps, and the tests and the fuzzer compare the two.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,11 @@ class TComposition {
   // The strip's bottom-left pixel (B in the low byte), what the buttons key
   // out; 0 for an empty strip.
   std::uint32_t BottomLeftPixel() const;
+  // Whether the buttons' colour key takes pixels that show: the strip has
+  // alpha and a fully transparent bottom-left pixel, so the key is black,
+  // and of the rows read so far some pixel at least half opaque is black
+  // once premultiplied. Known for the whole strip once it has been written.
+  bool KeysOutVisiblePixels() const { return keys_out_visible_.load(); }
 
   // The composition into a bitmap, which holds the strip whole: each source
   // opened, readied and copied into its cell in turn, and let go before the
@@ -106,6 +112,9 @@ class TComposition {
   std::int32_t height_ = 0;
   TAlphaFormat alpha_format_ = afIgnored;
   std::unique_ptr<TStrip> strip_;
+  // The key is black: rows read are looked at for the pixels it takes.
+  bool black_key_ = false;
+  mutable std::atomic<bool> keys_out_visible_{false};
   TCompositionReport& report_;
   mutable std::mutex report_mutex_;
 };

@@ -13,7 +13,9 @@ TCellSamples::TCellSamples(std::int32_t source_width, std::int32_t source_height
       cell_height_(cell_height),
       width_(std::min(source_width, cell_width)),
       height_(std::min(source_height, cell_height)) {
-  // The table is no larger than the kept image it describes.
+  // Only what is kept needs its columns; the table is no larger than the
+  // kept image it describes.
+  if (!Reduces()) return;
   columns_.resize(static_cast<std::size_t>(width_));
   for (std::int32_t c = 0; c < width_; ++c) {
     columns_[static_cast<std::size_t>(c)] =

@@ -29,9 +29,11 @@ class TCellSamples {
   std::int32_t Height() const { return height_; }
   // The source row that kept row r is.
   std::int32_t SourceRow(std::int32_t r) const;
-  // The source column of each kept column, Width() of them.
+  // The source column of each kept column, Width() of them (none when
+  // nothing is left out).
   const std::vector<std::int32_t>& Columns() const { return columns_; }
 
+  // What follows is for a source it reduces.
   // A display-format image of Width() × Height() to keep the samples in;
   // EOSError (ENOMEM) as image creation raises it.
   std::shared_ptr<TImageData> CreateImage() const;

@@ -43,6 +43,16 @@ void ReadData(png_structp png, png_bytep into, std::size_t size) noexcept {
       png_error(png, "image too large");
     }
   }
+  // After the last row of the last pass, libpng reads on only to finish the
+  // zlib stream: its end, or whatever a file puts after the image, which
+  // can inflate to gigabytes no row needs. The rows are in the caller's
+  // buffer by then.
+  if (record.rows_started && (record.interlaced ? png_get_current_pass_number(png) >= 7
+                                                : png_get_current_row_number(png) >=
+                                                      png_get_image_height(png, record.info))) {
+    record.rows_done = true;
+    png_error(png, "rows done");
+  }
   if (!record.read(record.context, into, size)) {
     record.read_stopped = true;
     png_error(png, "read stopped");
@@ -151,22 +161,18 @@ TLibpngDecoder::TOutcome TLibpngDecoder::StartRows(std::size_t row_bytes, int& p
   png_read_update_info(png, info);
   // The rows are the caller's: libpng writes exactly row_bytes into each.
   if (png_get_rowbytes(png, info) != row_bytes) return TOutcome::kInvalid;
+  record_.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  record_.rows_started = true;
   return TOutcome::kDone;
 }
 
 TLibpngDecoder::TOutcome TLibpngDecoder::ReadRows(std::uint8_t* rows, std::size_t stride,
                                                   std::uint32_t count) noexcept {
   png_structp png = png_;
-  if (setjmp(png_jmpbuf(png)) != 0) return Failure();
+  // Stopped after the last row: every row asked for is in.
+  if (setjmp(png_jmpbuf(png)) != 0) return record_.rows_done ? TOutcome::kDone : Failure();
   for (std::uint32_t y = 0; y < count; ++y)
     png_read_row(png, rows + std::size_t{y} * stride, nullptr);
-  return TOutcome::kDone;
-}
-
-TLibpngDecoder::TOutcome TLibpngDecoder::ReadEnd() noexcept {
-  png_structp png = png_;
-  if (setjmp(png_jmpbuf(png)) != 0) return Failure();
-  png_read_end(png, nullptr);
   return TOutcome::kDone;
 }
 

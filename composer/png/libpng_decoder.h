@@ -52,10 +52,11 @@ class TLibpngDecoder {
   TOutcome StartRows(std::size_t row_bytes, int& passes) noexcept;
   // The next `count` rows of the present pass, top row first, `stride`
   // bytes apart from `rows`. An interlaced image's rows are combined with
-  // what earlier passes left in the same rows.
+  // what earlier passes left in the same rows. Once the last row of the
+  // last pass is in, the decoder reads nothing more: what follows the
+  // image is the caller's to check (TPngChunkGate::Finish), so that data
+  // no row needs is never inflated.
   TOutcome ReadRows(std::uint8_t* rows, std::size_t stride, std::uint32_t count) noexcept;
-  // What follows the image, up to and including IEND.
-  TOutcome ReadEnd() noexcept;
 
   // What the callbacks record; public for them alone.
   struct TRecord {
@@ -64,6 +65,11 @@ class TLibpngDecoder {
     void* context = nullptr;
     png_info_def* info = nullptr;
     bool size_checked = false;
+    // Set once the rows are read: libpng asking for more then is libpng
+    // going on to inflate what follows the image, which it is not let do.
+    bool rows_started = false;
+    bool interlaced = false;
+    bool rows_done = false;
     bool read_stopped = false;
     bool size_refused = false;
     bool memory_refused = false;

@@ -127,6 +127,12 @@ bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
     if (passing > 0) {
       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, passing));
       if (!Fill(into, n)) return false;
+      if (signature_left_ == 0) {
+        const auto data = static_cast<std::size_t>(std::min<std::uint64_t>(n, chunk_data_left_));
+        chunk_crc_ = static_cast<std::uint32_t>(crc32(chunk_crc_, into, static_cast<uInt>(data)));
+        chunk_data_left_ -= data;
+      }
+      decoder_bytes_ += n;
       passing -= n;
       into += n;
       size -= n;
@@ -143,8 +149,45 @@ bool TPngChunkGate::Read(std::uint8_t* into, std::size_t size) noexcept {
       header_pos_ = 0;
       header_len_ = header_.size();
       chunk_left_ = std::uint64_t{length} + 4;
+      chunk_data_left_ = length;
+      chunk_crc_ = static_cast<std::uint32_t>(crc32(0, type, 4));
       continue;
     }
+    if (!Drop(length, type)) return false;
+  }
+  return true;
+}
+
+bool TPngChunkGate::Finish() noexcept {
+  if (fault_ != TFault::kNone) return false;
+  // The chunk the decoder was reading: the rest of its data, then its CRC.
+  if (chunk_left_ > 0) {
+    while (chunk_data_left_ > 0) {
+      if (buffer_pos_ == buffer_end_ && !Refill()) return false;
+      const auto n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(chunk_data_left_, buffer_end_ - buffer_pos_));
+      chunk_crc_ = static_cast<std::uint32_t>(
+          crc32(chunk_crc_, buffer_.data() + buffer_pos_, static_cast<uInt>(n)));
+      buffer_pos_ += n;
+      chunk_data_left_ -= n;
+      chunk_left_ -= n;
+    }
+    std::array<std::uint8_t, 4> stored{};
+    const auto crc_left = static_cast<std::size_t>(chunk_left_);
+    if (!Fill(stored.data(), crc_left)) return false;
+    chunk_left_ = 0;
+    // Where the decoder took part of the CRC already, it is its to check.
+    if (crc_left == stored.size() && GetBig32(stored.data()) != chunk_crc_) {
+      return Fail(TFault::kBadCrc);
+    }
+  }
+  // Every chunk after it, to IEND, by the same rules, each dropped here.
+  while (!ended_) {
+    if (!Fill(header_.data(), header_.size())) return false;
+    const std::uint32_t length = GetBig32(header_.data());
+    const std::uint8_t* type = header_.data() + 4;
+    if (!Admits(type, length)) return Fail(TFault::kBadChunk);
+    ended_ = IsType(type, "IEND");
     if (!Drop(length, type)) return false;
   }
   return true;

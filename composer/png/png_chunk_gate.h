@@ -37,6 +37,17 @@ class TPngChunkGate {
   bool Read(std::uint8_t* into, std::size_t size) noexcept;
   TFault Fault() const { return fault_; }
 
+  // Once the decoder has every row: the rest of the file, up to and
+  // including IEND, checked here without the decoder, so that what follows
+  // the image costs one pass at memory speed and is never inflated. Every
+  // chunk's CRC is checked (the chunk the decoder was reading included), the
+  // rules of Read hold, and anything but IEND's end is a fault; false with
+  // Fault() saying why.
+  bool Finish() noexcept;
+  // The bytes the decoder has been handed: the rows' data and the framing
+  // of the chunks before it, never what follows the image once Finish ran.
+  std::uint64_t DecoderBytes() const { return decoder_bytes_; }
+
  private:
   bool Refill() noexcept;
   bool Fill(std::uint8_t* into, std::size_t size) noexcept;
@@ -52,6 +63,11 @@ class TPngChunkGate {
 
   std::uint64_t signature_left_ = 8;
   std::uint64_t chunk_left_ = 0;  // of the chunk being passed on: data and CRC
+  // Of that chunk: the CRC of its type and of the data passed so far, and
+  // how much of its data is still to pass.
+  std::uint32_t chunk_crc_ = 0;
+  std::uint64_t chunk_data_left_ = 0;
+  std::uint64_t decoder_bytes_ = 0;
   std::array<std::uint8_t, 8> header_{};
   std::size_t header_pos_ = 0;
   std::size_t header_len_ = 0;

@@ -71,6 +71,9 @@ struct TImageRows {
   std::int32_t RowsPerPiece() const {
     return static_cast<std::int32_t>(std::max<std::size_t>(1, kPieceRawBytes / FilteredRowBytes()));
   }
+  std::int32_t RowsPerFilterBlock() const {
+    return static_cast<std::int32_t>(std::max<std::size_t>(1, kRawBlockBytes / FilteredRowBytes()));
+  }
 };
 
 // The filtered rows [from, to) into scratch.filtered, replacing what it held.
@@ -115,7 +118,10 @@ uLong CompressRows(const TImageRows& image, std::int32_t first, std::int32_t las
   }
   s.output.resize(kOutputBytes);
   uLong adler = adler32(0, nullptr, 0);
-  const std::int32_t block = image.RowsPerPiece();
+  // A piece's rows go to deflate a block at a time, so that a thread holds
+  // a block of them, not the piece: the stream does not depend on how its
+  // input is handed over.
+  const std::int32_t block = image.RowsPerFilterBlock();
   for (std::int32_t y = first; y < last; y += block) {
     const std::int32_t to = std::min(last, y + block);
     FilterRows(image, y, to, s);

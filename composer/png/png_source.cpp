@@ -112,9 +112,14 @@ class TPngSource::TDecoding {
   void ReadRows(std::uint8_t* rows, std::size_t stride, std::uint32_t count) {
     RaiseFor(decoder_.ReadRows(rows, stride, count), gate_);
   }
-  // The rest of the file up to IEND: a file cut short after its pixels is
-  // still cut short.
-  void ReadEnd() { RaiseFor(decoder_.ReadEnd(), gate_); }
+  // The rest of the file up to IEND, read past the decoder: a file cut short
+  // after its pixels is still cut short, and what follows the image is
+  // checked but never inflated, so that no file costs more than its rows
+  // and one pass over its bytes.
+  void Finish() {
+    if (!gate_.Finish()) RaiseFor(TLibpngDecoder::TOutcome::kReadStopped, gate_);
+  }
+  std::uint64_t DecoderBytes() const { return gate_.DecoderBytes(); }
 
   TPngHeader header;
 
@@ -148,6 +153,10 @@ const TPngHeader& TPngSource::Header() const {
   return decoding_->header;
 }
 
+std::uint64_t TPngSource::DecoderBytes() const {
+  return decoding_->DecoderBytes();
+}
+
 std::shared_ptr<TImageData> TPngSource::ReadImage() try {
   auto image = TImageData::Create(facts_.width, facts_.height, facts_.bits_per_pixel);
   image->pixel_format = facts_.pixel_format;
@@ -160,7 +169,7 @@ std::shared_ptr<TImageData> TPngSource::ReadImage() try {
     decoding_->ReadRows(image->pixels.data(), image->stride,
                         static_cast<std::uint32_t>(image->height));
   }
-  decoding_->ReadEnd();
+  decoding_->Finish();
   return image;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
@@ -186,7 +195,7 @@ void TPngSource::DecodeRows(const std::function<void(std::int32_t, const std::ui
       take(y + k, rows.data() + static_cast<std::size_t>(k) * row_bytes);
     }
   }
-  decoding_->ReadEnd();
+  decoding_->Finish();
 }
 
 void TPngSource::DecodeAll() try {

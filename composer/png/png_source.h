@@ -55,6 +55,10 @@ class TPngSource final : public TSource {
 
   const TRowSource& Prepare(const TCellCopy& cell) override;
 
+  // The bytes the decoder was handed: the chunks up to the image data and
+  // as much of it as the rows took, never what follows the image.
+  std::uint64_t DecoderBytes() const;
+
  private:
   class TDecoding;
   // Decodes the rows in order, handing each to `take` (its row index, its

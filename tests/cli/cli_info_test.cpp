@@ -104,23 +104,30 @@ std::vector<InfoRow> GoodRows() {
   };
 }
 
-std::vector<InfoRow> BadRows() {
+// Files that fail, each with its JSON line in the language of the error
+// lines (`japanese` or English): the message as the error line says it,
+// without the display's "." and without a blank at the end.
+std::vector<InfoRow> BadRows(bool japanese = true) {
   return {
       {"not_bm.bmp", Bytes(60, 'X'), true,
-       [](const fs::path&) {
-         return Failure("not_bm.bmp", "EInvalidGraphic", "ビットマップイメージが不正です");
+       [japanese](const fs::path&) {
+         return Failure("not_bm.bmp", "EInvalidGraphic",
+                        japanese ? "ビットマップイメージが不正です" : "not a valid bitmap image");
        }},
       {"short.bmp", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, true,
-       [](const fs::path&) {
-         return Failure("short.bmp", "EReadError", "ストリームからの読み取りエラー");
+       [japanese](const fs::path&) {
+         return Failure("short.bmp", "EReadError",
+                        japanese ? "ストリームからの読み取りエラー"
+                                 : "read error: the file ends early");
        }},
       {"missing.bmp",
        {},
        false,
-       [](const fs::path& dir) {
+       [japanese](const fs::path& dir) {
+         const std::string path = (dir / "missing.bmp").string();
          return Failure("missing.bmp", "EFOpenError",
-                        "ファイル " + (dir / "missing.bmp").string() +
-                            " は開けません。 No such file or directory ");
+                        japanese ? "ファイル " + path + " は開けません。 No such file or directory"
+                                 : "cannot open file " + path + ": No such file or directory");
        }},
   };
 }
@@ -152,21 +159,26 @@ TEST_F(InfoCliTest, JsonLinesForGoodFilesExitZero) {
 }
 
 TEST_F(InfoCliTest, JsonErrorObjectsInPlaceAndTheOthersStillReported) {
-  // Good and bad files interleaved: every file gets its line, in order.
-  const std::vector<InfoRow> good = GoodRows();
-  const std::vector<InfoRow> bad = BadRows();
-  const std::vector<InfoRow> rows = {bad[0], good[0], bad[1], good[4], bad[2]};
-  Install(rows);
-  std::vector<std::string> args = {"info", "--json"};
-  std::string expected;
-  for (const InfoRow& row : rows) {
-    args.push_back(row.file);
-    expected += row.json(dir_.Path()) + "\n";
+  // Good and bad files interleaved: every file gets its line, in order, its
+  // message in the locale's language.
+  for (const bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese ? "Japanese" : "English");
+    const std::vector<InfoRow> good = GoodRows();
+    const std::vector<InfoRow> bad = BadRows(japanese);
+    const std::vector<InfoRow> rows = {bad[0], good[0], bad[1], good[4], bad[2]};
+    Install(rows);
+    std::vector<std::string> args = {"info", "--json"};
+    std::string expected;
+    for (const InfoRow& row : rows) {
+      args.push_back(row.file);
+      expected += row.json(dir_.Path()) + "\n";
+    }
+    const TCliResult result =
+        RunCli(dir_.Path(), args, {.environment = japanese ? kJapanese : kEnglish});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
   }
-  const TCliResult result = RunCli(dir_.Path(), args);
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.out, expected);
-  EXPECT_EQ(result.err, "");
 }
 
 TEST_F(InfoCliTest, EmptyFileIsAnEmptyImage) {

@@ -149,8 +149,9 @@ TEST_F(PngCliTest, InfoReportsABrokenPng) {
   Write("bad.png", bad);
   const TCliResult json = RunCli(dir_.Path(), {"info", "--json", "bad.png"});
   EXPECT_EQ(json.exit_code, 1);
-  EXPECT_EQ(json.out, "{\"file\":\"bad.png\",\"error\":\"EInvalidGraphic\",\"message\":\"" +
-                          std::string(SInvalidBitmap) + "\"}\n");
+  EXPECT_EQ(json.out,
+            "{\"file\":\"bad.png\",\"error\":\"EInvalidGraphic\",\"message\":\"not a valid bitmap "
+            "image\"}\n");
 }
 
 }  // namespace

@@ -19,10 +19,21 @@ Bytes Opaque24(int width, int height) {
   return Bmp24(width, height, [](int x, int y) { return 0x204060u + x * 8 + y; });
 }
 
-// 2 × 2, opaque but for its bottom-left pixel, whose alpha is `corner`.
-Bytes CornerAlpha32(std::uint32_t corner) {
-  return Bmp32(2, 2,
-               [=](int x, int y) { return (x == 0 && y == 1 ? corner : 0xFFu) << 24 | 0x336699u; });
+// 2 × 2, opaque but for its bottom-left pixel, whose alpha is `corner`; the
+// top-right pixel is black with alpha `black` (0: no black pixel).
+Bytes CornerAlpha32(std::uint32_t corner, std::uint32_t black = 0xFF) {
+  return Bmp32(2, 2, [=](int x, int y) {
+    if (x == 0 && y == 1) return corner << 24 | 0x336699u;
+    if (x == 1 && y == 0 && black != 0) return black << 24;
+    return 0xFF336699u;
+  });
+}
+
+// 4 × 4 24-bit, its last row's pixels missing from the file.
+Bytes CutShort24() {
+  Bytes file = Opaque24(4, 4);
+  file.resize(file.size() - 12);
+  return file;
 }
 
 Bytes CoreHeader24(int width, int height) {
@@ -70,6 +81,32 @@ TEST(WarningsCliTest, EachWarningInBothLanguagesAndTheStripStillWritten) {
        {CornerAlpha32(1), Opaque24(2, 2), Opaque24(2, 2), Opaque24(2, 2)},
        "",
        ""},
+      // The key is black, but no black pixel shows: nothing is lost, as with
+      // the samples' faces. A black pixel less than half opaque barely shows.
+      {"transparent bottom-left pixel and no black one that shows",
+       {CornerAlpha32(0, 0), CornerAlpha32(0, 127), Opaque24(2, 2), Opaque24(2, 2)},
+       "",
+       ""},
+      // Opaque black in a later cell is keyed out as much as in the first.
+      {"transparent bottom-left pixel and a black one in another cell",
+       {CornerAlpha32(0, 0), Opaque24(2, 2), CornerAlpha32(0xFF, 128), Opaque24(2, 2)},
+       "glyphstrip-cli: EMOTION_1_UP.bmp: warning: the bottom-left pixel is fully transparent, "
+       "so black once premultiplied: the buttons will key out every black pixel\n",
+       "glyphstrip-cli: EMOTION_1_UP.bmp: 警告: "
+       "左下のピクセルが完全に透明で、乗算済みの色は黒になり"
+       "ます。ボタンでは黒いピクセルがすべて透過されます\n"},
+      {"pixel data that ends early, in cell order with the others",
+       {Opaque24(4, 4), CutShort24(), Opaque24(3, 4), CutShort24()},
+       "glyphstrip-cli: EMOTION_2_DISABLE.bmp: warning: the pixel data ends early: the pixels it "
+       "lacks are zero (black, or the palette's first colour)\n"
+       "glyphstrip-cli: EMOTION_3_CLICK.bmp: warning: scaled from 3x4 to the cell's 4x4\n"
+       "glyphstrip-cli: EMOTION_4_DOWN.bmp: warning: the pixel data ends early: the pixels it "
+       "lacks are zero (black, or the palette's first colour)\n",
+       "glyphstrip-cli: EMOTION_2_DISABLE.bmp: 警告: ピクセルデータが途中で終わっています。"
+       "足りないピクセルは 0 (黒、またはパレットの最初の色) になります\n"
+       "glyphstrip-cli: EMOTION_3_CLICK.bmp: 警告: 3×4 からセルの 4×4 に拡大縮小されます\n"
+       "glyphstrip-cli: EMOTION_4_DOWN.bmp: 警告: ピクセルデータが途中で終わっています。"
+       "足りないピクセルは 0 (黒、またはパレットの最初の色) になります\n"},
       // All fourth bytes zero: taken as opaque, so the corner is not clear.
       {"32-bit source without alpha",
        {Bmp32(2, 2, [](int, int) { return 0x00336699u; }), Opaque24(2, 2), Opaque24(2, 2),

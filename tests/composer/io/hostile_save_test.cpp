@@ -151,10 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         TFaultCase{"write_that_takes_nothing", {.written_before = 1000, .error_code = 0}},
         // The strip's own rows, written without a conversion.
         TFaultCase{"rows_as_they_are", {.written_before = 3u << 18}, false},
-        // Two parts write bands at once: after the first band (the headers
-        // and the 54 rows of 4800 bytes that fill 256 KiB) every write fails,
-        // and each part stops at its next band.
-        TFaultCase{"after_the_first_of_two_parts", {.written_before = 54 + 54 * 4800}, true, 3}),
+        // Two parts write bands at once (54 rows of 4800 bytes each, the
+        // first with the headers): after one band's bytes every write fails,
+        // whichever part wrote first, and each part stops at its next band.
+        TFaultCase{"after_the_first_of_two_parts", {.written_before = 54 * 4800}, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostileSaveTest, DirectoryTargetIsRefusedBeforeAnythingIsConverted) {

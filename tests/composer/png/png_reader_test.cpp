@@ -14,6 +14,8 @@
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
+#include "composer/io/source_bytes.h"
+#include "composer/png/png_source.h"
 #include "testing/png_builder.h"
 #include "testing/scratch_dir.h"
 
@@ -319,6 +321,32 @@ Bytes IdatInTwoRuns(PngChunk between) {
                kIend});
 }
 
+// What follows the image's rows is read past the decoder: checked, never
+// inflated, so that data no row needs costs one pass over its bytes. Here
+// the 4 × 4 image's zlib stream goes on past its rows with 32 MiB of zeros
+// deflated into some 32 KiB, the shape of a decompression bomb.
+TEST(PngDecode, WhatFollowsTheRowsIsNeverHandedToTheDecoder) {
+  PngLayout png = Image(4, 4, 8, 6);
+  Bytes raw = testkit::PngScanlines(png);
+  raw.resize(raw.size() + (std::size_t{32} << 20), 0);
+  Bytes stream(compressBound(raw.size()));
+  uLongf stream_size = stream.size();
+  ASSERT_EQ(compress2(stream.data(), &stream_size, raw.data(), raw.size(), 9), Z_OK);
+  stream.resize(stream_size);
+  const Bytes file = From({Ihdr(4, 4, 8, 6), {"IDAT", stream}, kIend});
+  TPngSource source(std::make_unique<TMemoryBytes>(file));
+  source.DecodeAll();
+  // The signature, IHDR, IDAT's header and the 8 KiB the decoder reads at a
+  // time are the most it may have had: far less than the stream.
+  ASSERT_GT(stream.size(), std::size_t{3} * 8192);
+  EXPECT_LE(source.DecoderBytes(), 8 + 25 + 8 + 8192);
+  // A bad CRC of the chunk it never read to its end is still found.
+  Bytes broken = file;
+  broken[file.size() - 12 - 5] ^= 1;
+  TPngSource broken_source(std::make_unique<TMemoryBytes>(broken));
+  EXPECT_THROW(broken_source.DecodeAll(), EInvalidGraphic);
+}
+
 struct TErrorCase {
   const char* name;
   Bytes file;
@@ -400,6 +428,24 @@ INSTANTIATE_TEST_SUITE_P(
         TErrorCase{"unknown_critical_chunk_after_idat",
                    From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"CRIT", {1}}, kIend}),
                    "EInvalidGraphic"},
+        // What follows the image is checked without the decoder, by the same
+        // rules.
+        TErrorCase{
+            "bad_crc_in_an_idat_after_the_image",
+            From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"IDAT", {1, 2, 3}, 1234}, kIend}),
+            "EInvalidGraphic"},
+        TErrorCase{
+            "bad_crc_in_a_text_chunk_after_the_image",
+            From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"tEXt", {'k', 0, 'v'}, 1234}, kIend}),
+            "EInvalidGraphic"},
+        TErrorCase{"ihdr_after_the_image",
+                   From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), Ihdr(6, 4, 8, 6), kIend}),
+                   "EInvalidGraphic"},
+        TErrorCase{
+            "ends_in_a_chunk_after_the_image",
+            Cut(From({Ihdr(6, 4, 8, 6), Idat(Image(6, 4, 8, 6)), {"tEXt", Bytes(100, 'a')}, kIend}),
+                Valid().size() - 12 + 50),
+            "EReadError"},
         TErrorCase{"idat_in_two_runs", IdatInTwoRuns({"PLTE", Bytes(6, 1)}), "EInvalidGraphic"},
         // The chunk between is dropped before the decoder sees it; the runs
         // are still two.

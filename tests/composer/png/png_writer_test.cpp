@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -15,11 +16,14 @@
 #include <vector>
 
 #include "composer/base/errors.h"
+#include "composer/bitmap/tbitmap.h"
 #include "composer/bmp/bmp_reader.h"
 #include "composer/bmp/bmp_writer.h"
+#include "composer/compose/compose_glyph_strip.h"
 #include "composer/png/png_filter.h"
 #include "composer/png/png_reader.h"
 #include "testing/bmp_builder.h"
+#include "testing/fnv1a.h"
 #include "testing/scratch_dir.h"
 #include "testing/write_seam.h"
 
@@ -140,6 +144,92 @@ TEST(PngWriter, BytesDoNotDependOnTheCores) {
   const Bytes single = Png(*strip, afIgnored);
   sched_setaffinity(0, sizeof(all), &all);
   EXPECT_EQ(many, single);
+}
+
+// A strip the encoder keeps in one piece is exactly the file Pillow writes
+// for the same pixels with its default settings: the same filter for every
+// row (ties going to the first of none, up, sub and Paeth), the same zlib
+// stream, the same chunks. Pillow is an independent oracle; the test runs
+// where python3 has it (the test set installs it).
+TEST(PngWriter, OnePieceStripIsPillowsFile) {
+  // Debian's Python, which has Pillow, before any other on the PATH.
+  const std::string python =
+      std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import PIL' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "python3 with Pillow is not installed";
+  }
+  const testkit::TScratchDir dir;
+  struct TOnePiece {
+    const char* name;
+    std::shared_ptr<TImageData> strip;
+    TAlphaFormat alpha;
+  };
+  // The samples' strip, and strips whose rows tie between filters.
+  TBitmap samples;
+  {
+    TStringList names;
+    for (const char* name : kSourceFileNames) {
+      names.Add((std::filesystem::path(GLYPHSTRIP_EXAMPLES_DIR) / name).string());
+    }
+    ComposeGlyphStrip(names, samples);
+  }
+  const std::vector<TOnePiece> cases = {
+      {"samples", std::make_shared<TImageData>(samples.Image()), samples.AlphaFormat()},
+      {"flat", Strip(64, 16, [](int, int) { return 0xFF336699u; }), afIgnored},
+      {"stripes", Strip(40, 9, [](int x, int y) { return (x + y) % 3 == 0 ? 0xFFFFFFFFu : 0u; }),
+       afDefined},
+      {"noise", Strip(47, 33, Noise), afIgnored},
+  };
+  for (const TOnePiece& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ours = (dir / (std::string(c.name) + ".png")).string();
+    const std::string pillows = (dir / (std::string(c.name) + "_pillow.png")).string();
+    SavePngFile(*c.strip, c.alpha, ours);
+    const std::string resave =
+        python +
+        " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' "
+        "'" +
+        ours + "' '" + pillows + "'";
+    ASSERT_EQ(std::system(resave.c_str()), 0);
+    EXPECT_EQ(testkit::ReadFile(ours), testkit::ReadFile(pillows));
+  }
+}
+
+// A strip of several pieces has no oracle to match: its bytes are pinned,
+// so that a change of the pieces' dictionaries, levels or joins shows.
+TEST(PngWriter, ManyPieceStripsKeepTheirBytes) {
+  struct TPinned {
+    const char* name;
+    int width;
+    int height;
+    TAlphaFormat alpha;
+    std::function<std::uint32_t(int, int)> bgra;
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  const std::vector<TPinned> cases = {
+      {"noise_in_pieces", 1024, 1030, afIgnored, Noise, 4225038, 0x7a657197c2b5ff6cu},
+      {"flat_pieces_joined", 1024, 1030, afDefined,
+       [](int x, int) { return Premultiplied(0x80000000u | (x / 64) * 0x010203u); }, 6557,
+       0xd6c1b9788deb85a8u},
+      {"mixed_runs", 1024, 1700, afIgnored,
+       [](int x, int y) { return y > 500 && y < 1000 ? Noise(x, y) : 0xFF00FF00u; }, 2055369,
+       0x6c0f5ea3bb983eb5u},
+      {"gradient_1024_by_2048", 1024, 2048, afDefined,
+       [](int x, int y) {
+         return Premultiplied(static_cast<std::uint32_t>((x ^ y) & 0xFF) << 24 |
+                              static_cast<std::uint32_t>(x / 4) << 16 |
+                              static_cast<std::uint32_t>(y / 8) << 8 |
+                              static_cast<std::uint32_t>((x * y) >> 12 & 0xFF));
+       },
+       2299869, 0x0ef74e4b5715eef7u},
+  };
+  for (const TPinned& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes png = Png(*Strip(c.width, c.height, c.bgra), c.alpha);
+    EXPECT_EQ(png.size(), c.size);
+    EXPECT_EQ(testkit::Fnv1a(png), c.digest);
+  }
 }
 
 TEST(PngWriter, EmptyStripWritesNothing) {

@@ -1,0 +1,46 @@
+// What an XML document's markup says before any parser reads it: whether its
+// root element is an SVG root, and how many elements and how much text
+// parsing it would make.
+// A plain scan, not a parser: it never checks that the document is
+// well-formed (the renderer's parser does), only skips what cannot hold
+// elements (comments, CDATA sections, processing instructions, quoted
+// attribute values) the way that parser would.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace glyphstrip {
+
+enum class TRootElement : std::uint8_t {
+  kNotMarkup,  // the text does not begin as markup does
+  kUnseen,     // markup, but the root's start tag lies past the text's end
+  kSvg,        // `svg`, or `PREFIX:svg`
+  kOther,
+};
+
+// The root element of the document that begins with `text` (UTF-8, after
+// any byte-order mark), which may be only its first bytes: the prolog
+// (declaration, comments, processing instructions, a document type with its
+// internal subset) is skipped up to the first start tag.
+TRootElement RootElement(std::string_view text);
+
+struct TMarkupCount {
+  // Start tags.
+  std::uint64_t elements = 0;
+  // Characters other than white space inside `text` elements (CDATA and
+  // character references included), which the renderer lays out as text.
+  std::uint64_t text_characters = 0;
+  // Characters other than white space inside `style` elements, which every
+  // element is matched against.
+  std::uint64_t style_characters = 0;
+};
+
+// What parsing the whole document `text` makes: its start tags and text
+// and, at each reference to one of its own general entities, what that
+// entity's text makes, nested references included (all of an entity's
+// characters count as text, and as style inside a style element). Each saturates at UINT64_MAX,
+// which a reference cycle counts as.
+TMarkupCount CountMarkup(std::string_view text);
+
+}  // namespace glyphstrip
