@@ -66,8 +66,7 @@ void WritePngSource(const fs::path& file, int role) {
 }
 
 // SVG sources: a face of a disc, two eyes and a mouth, as icon art is
-// drawn, at the same sizes. They compose once the SVG reader is in the
-// composition; until then the benchmark reports that they do not load.
+// drawn, at the same sizes; each drawn at its cell's size by the SVG reader.
 void WriteSvgSource(const fs::path& file, int role) {
   const std::string side = std::to_string(testkit::SourceSide(kCell, role));
   const char* fills[4] = {"#ffcc00", "#c0c0c0", "#ffa000", "#cc9400"};
@@ -192,12 +191,12 @@ bool PreviewsHoldTheStrip(TForm1& form, TFormat format) {
 
 // One press as the click makes it, the handler called as the button calls
 // it; a failure ends the benchmark with its message instead of a box.
-bool Press(benchmark::State& state, TForm1& form, const std::string& failing = "") {
+bool Press(benchmark::State& state, TForm1& form) {
   try {
     form.Button1Click(form.Button1);
     return true;
   } catch (const std::exception& e) {
-    state.SkipWithError((failing + e.what()).c_str());
+    state.SkipWithError(e.what());
     return false;
   }
 }
@@ -205,9 +204,7 @@ bool Press(benchmark::State& state, TForm1& form, const std::string& failing = "
 void BM_PressToPreview(benchmark::State& state, TFormat format) {
   TWindowAt window(format);
   TForm1& form = window.Form();
-  const std::string failing =
-      format == TFormat::kSvg ? "SVG sources do not compose in this build: " : "";
-  if (!Press(state, form, failing)) return;
+  if (!Press(state, form)) return;
   if (!window.Paints().Wait()) {
     state.SkipWithError("the previews never painted");
     return;
@@ -271,8 +268,7 @@ void BM_WatchedSaveToPreview(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_PressToPreview, bmp, TFormat::kBmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PressToPreview, png, TFormat::kPng)->Unit(benchmark::kMicrosecond);
-// SVG sources: the place for the SVG reader's figure, to be within twice
-// the BMP press. Reported as not loading until the reader is in.
+// SVG sources: to be within twice the BMP press.
 BENCHMARK_CAPTURE(BM_PressToPreview, svg, TFormat::kSvg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchedSaveToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

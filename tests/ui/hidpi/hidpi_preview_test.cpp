@@ -17,6 +17,7 @@
 #include "composer/compose/composition.h"
 #include "composer/compose/source_names.h"
 #include "testing/bmp_builder.h"
+#include "testing/svg_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
 #include "ui/glyph/button_glyph.h"
@@ -207,6 +208,25 @@ TEST_F(HiDpiPreviewTest, AnIncomplete2xSetFailsThePressAndChangesNothing) {
   EXPECT_EQ(form_->Image1->Picture().Bitmap(), nullptr);
   EXPECT_FALSE(fs::exists(kGlyphFileName));
   EXPECT_FALSE(fs::exists("emotion_glyph@2x.bmp"));
+}
+
+TEST_F(HiDpiPreviewTest, A2xSvgIsDrawnAtTwiceItsSize) {
+  // Sized 16 × 12, drawn at density 2: a cell of 32 × 24, as the PNGs are;
+  // its bottom row is left clear, the key.
+  testkit::WriteFile(
+      "EMOTION_1_UP@2x.svg",
+      testkit::SvgBytes("width='16' height='12'", testkit::SvgRect(0, 0, 16, 11, kColours2x[0])));
+  for (int state = 1; state < 4; ++state) Write2xSource(state);
+  Press();
+  ASSERT_TRUE(closer_.Boxes().empty()) << closer_.Boxes()[0].text.toStdString();
+  const std::vector<std::string> names2x = {"EMOTION_1_UP@2x.svg", k2xNames[1], k2xNames[2],
+                                            k2xNames[3]};
+  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"), FileOf(*Composed(names2x, 2)));
+  ASSERT_NE(form_->Image1->Picture2x(), nullptr);
+  EXPECT_EQ(form_->Image1->Picture2x()->Width(), 128);
+  EXPECT_EQ(form_->Image1->Picture2x()->Height(), 24);
+  EXPECT_EQ(BoundsOf(Shown(*form_->BitBtn1), kColours2x[0]),
+            QRect(CellAt(*form_->BitBtn1, {32, 24}), QSize(32, 22)));
 }
 
 TEST_F(HiDpiPreviewTest, AWatchedSaveOf2xArtPressesAgain) {

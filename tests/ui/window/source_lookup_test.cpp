@@ -11,6 +11,7 @@
 #include "composer/base/string_table.h"
 #include "composer/compose/compose_glyph_strip.h"
 #include "testing/bmp_builder.h"
+#include "testing/svg_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
 
@@ -72,6 +73,25 @@ TEST_F(SourceLookupTest, EachStateIsReadFromItsFirstExtensionThatExists) {
                           "EMOTION_4_DOWN.png"}));
   EXPECT_FALSE(fs::exists("emotion_glyph.png"));
   EXPECT_FALSE(fs::exists("emotion_glyph@2x.bmp"));
+}
+
+TEST_F(SourceLookupTest, SvgArtComposesWhereNoBmpOrPngIs) {
+  // The first state sets the cell: 6 × 5 pixels, an SVG drawn at its own
+  // size; the third, also SVG, is drawn straight at that size.
+  testkit::WriteFile("EMOTION_1_UP.svg", testkit::SvgBytes("width='6' height='5'",
+                                                           testkit::SvgRect(1, 1, 4, 3, 0x2080F0)));
+  testkit::WriteFile("EMOTION_2_DISABLE.png", Art(true, 0x663399));
+  testkit::WriteFile(
+      "EMOTION_3_CLICK.svg",
+      testkit::SvgBytes("width='60' height='50'", testkit::SvgRect(0, 0, 30, 50, 0xF08020, 0.5)));
+  testkit::WriteFile("EMOTION_4_DOWN.bmp", Art(false, 0x996633));
+  testkit::TBoxCloser closer;
+  Press();
+  ASSERT_TRUE(closer.Boxes().empty()) << closer.Boxes()[0].text.toStdString();
+  EXPECT_EQ(form_->Image1->Picture().Bitmap()->Width(), 24);
+  EXPECT_EQ(testkit::ReadFile(kGlyphFileName),
+            StripBytesOf({"EMOTION_1_UP.svg", "EMOTION_2_DISABLE.png", "EMOTION_3_CLICK.svg",
+                          "EMOTION_4_DOWN.bmp"}));
 }
 
 TEST_F(SourceLookupTest, AStateWithNoFileIsReportedByItsBmpName) {
