@@ -1,13 +1,15 @@
 // Times whole processes against each other: one warm-up round, then RUNS
 // rounds in which every command runs once, the order rotating each round so
 // that no command always follows the same one. Each command's output file is
-// removed before it runs, so every run creates its file afresh.
+// removed before it runs, so every run creates its file afresh; what a
+// command prints on standard output goes to /dev/null.
 //
 //   glyphstrip-bench-timer RUNS NAME=OUT=COMMAND...   (the first command is the reference)
 //
 // Prints one line a command: name, median wall ms, fastest ms, the median of
 // the per-round ratios to the reference, and the largest peak resident set
 // in KiB the kernel reported for it.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,9 +48,17 @@ double RunOnce(TCommand& c) {
   std::vector<char*> argv;
   for (std::string& a : c.argv) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // What a command prints is no part of its time: to /dev/null, so that a
+  // listing (find) costs no more than its writes, and the timer's own
+  // lines stay alone on its output.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
     std::fprintf(stderr, "cannot start %s\n", argv[0]);
     std::exit(1);
   }

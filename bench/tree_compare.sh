@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Times `glyphstrip-cli tree` on a tree of COUNT glyph sets of S × S sources
-# against the floor (one thread reading every set's four files and writing
-# its strip's byte count) and against a shell loop running ImageMagick's
-# convert once a set. Prints the medians and the median of the paired
-# ratios, and exits 1 when a target is missed: tree ≤ 1.5 × the floor, and
-# the ImageMagick loop ≥ 20 × tree.
+# Times `glyphstrip-cli tree` on a tree of COUNT glyph sets of S × S sources:
+# composing every set (--force) against the floor (one thread reading every
+# set's four files and writing its strip's byte count) and against a shell
+# loop running ImageMagick's convert once a set; and a run with nothing to
+# compose (every strip up to date) against listing the tree with
+# `find DIR -type f`. Then the peak memory of a set at the bottom of a chain
+# of 2000 folders against the no-change run's. Prints the medians and the
+# median of the paired ratios, and exits 1 when a target is missed: tree ≤
+# 1.5 × the floor, the ImageMagick loop ≥ 20 × tree, the no-change run ≤
+# 1.1 × find, and the chain's peak ≤ 2 × the no-change run's.
 #
 #   bench/tree_compare.sh [-r RUNS] [-p PEER_RUNS] [-n COUNT] [-s S] [-k alpha32|rgb24]
 #                         [-c CPUS] [-b BUILD_DIR] [-w WORK_DIR]
@@ -53,8 +57,8 @@ sync
 
 # The result first: every set composed, each strip what compose makes of
 # its folder, and the floor writing as many bytes.
-summary=$("$cli" tree -q "$tree")
-[[ $summary == "$count composed, 0 failed" ]] || { echo "tree: $summary" >&2; exit 1; }
+summary=$("$cli" tree -q --force "$tree")
+[[ $summary == "$count composed, 0 up to date, 0 failed" ]] || { echo "tree: $summary" >&2; exit 1; }
 "$floor" floor_glyph.bmp "$tree"
 for set in g00/s0000 "g$(printf %02d $(((count - 1) / 100)))/s$(printf %04d $((count - 1)))"; do
   (cd "$tree/$set" && "$cli" compose -q -o "$work/expected.bmp")
@@ -81,10 +85,26 @@ echo "glyphstrip-cli tree on $count sets of $s x $s $kind sources: median of $ru
   "$("${pin[@]}" nproc)); load $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%Y-%m-%dT%H:%MZ)"
 echo
 result=$("${pin[@]}" "$timer" "$runs" "floor==$floor floor_glyph.bmp $tree" \
-  "tree-q==$cli tree -q $tree" "tree-q-j1==$cli tree -q -j 1 $tree")
+  "tree-q==$cli tree -q --force $tree" "tree-q-j1==$cli tree -q -j 1 --force $tree")
 # The run that prints its warnings, every line thrown away.
 warned=$("${pin[@]}" "$timer" "$runs" "floor==$floor floor_glyph.bmp $tree" \
-  "tree==$cli tree $tree" 2>/dev/null)
+  "tree==$cli tree --force $tree" 2>/dev/null)
+# Nothing to compose: every strip is newer than its sources now.
+summary=$("$cli" tree -q "$tree")
+[[ $summary == "0 composed, $count up to date, 0 failed" ]] || { echo "tree: $summary" >&2; exit 1; }
+unchanged=$("${pin[@]}" "$timer" "$runs" "find==find $tree -type f" \
+  "tree-unchanged==$cli tree -q $tree")
+# One set at the bottom of a chain of 2000 folders.
+chain="$work/chain"
+if [[ ! -e $chain/.made ]]; then
+  rm -rf "$chain"
+  bottom=$chain$(printf '/d%.0s' $(seq 2000))
+  mkdir -p "$bottom"
+  cp "$tree"/g00/s0000/EMOTION_*.bmp "$bottom/"
+  touch "$chain/.made"
+fi
+deep=$("${pin[@]}" "$timer" "$runs" "tree-unchanged==$cli tree -q $tree" \
+  "tree-chain==$cli tree -q --force $chain")
 peer=""
 if [[ -n $convert ]]; then
   peer=$("${pin[@]}" "$timer" "$peer_runs" "floor==$floor floor_glyph.bmp $tree" \
@@ -93,9 +113,11 @@ fi
 
 field() { awk -v n="$2" -v f="$3" '$1 == n { print $f }' <<<"$1"; }
 missed=0
-printf '| %-28s | %9s | %9s | %9s | %8s |\n' command "median ms" "fastest ms" "x floor" target
-printf '|%s|\n' "------------------------------|-----------|------------|-----------|----------"
-row() {  # name, timer output, label, target ratio to the floor (or "")
+header() {  # what the ratio is to
+  printf '| %-28s | %9s | %9s | %9s | %8s |\n' command "median ms" "fastest ms" "x $1" target
+  printf '|%s|\n' "------------------------------|-----------|------------|-----------|----------"
+}
+row() {  # name, timer output, label, target ratio to the reference (or "")
   local ms fast ratio ok=""
   ms=$(field "$2" "$1" 2)
   fast=$(field "$2" "$1" 3)
@@ -107,12 +129,19 @@ row() {  # name, timer output, label, target ratio to the floor (or "")
   printf '| %-28s | %9s | %10s | %8sx | %8s |%s\n' "$3" "$ms" "$fast" "$ratio" \
     "${4:+<= ${4}x}" "$ok"
 }
+header floor
 row floor "$result" "floor (one thread)" ""
-row tree-q "$result" "tree -q" 1.5
-row tree "$warned" "tree (warnings to /dev/null)" 1.5
-row tree-q-j1 "$result" "tree -q -j 1" ""
+row tree-q "$result" "tree -q --force" 1.5
+row tree "$warned" "tree --force (warnings away)" 1.5
+row tree-q-j1 "$result" "tree -q -j 1 --force" ""
 if [[ -n $peer ]]; then
   row convert "$peer" "convert loop" ""
+fi
+echo
+header find
+row find "$unchanged" "find DIR -type f" ""
+row tree-unchanged "$unchanged" "tree -q, all up to date" 1.1
+if [[ -n $peer ]]; then
   speedup=$(awk -v c="$(field "$peer" convert 2)" -v t="$(field "$result" tree-q 2)" \
     'BEGIN { printf "%.1f", c / t }')
   ok=""
@@ -123,6 +152,15 @@ else
   echo
   echo "ImageMagick's convert is not installed; its row is left out"
 fi
+
+# Peak memory: the fifth field of the timer's lines, in KiB.
+flat_kib=$(field "$deep" tree-unchanged 5)
+chain_kib=$(field "$deep" tree-chain 5)
+ok=""
+if ((chain_kib > 2 * flat_kib)); then ok=" MISSED"; missed=1; fi
+echo
+echo "peak memory: tree -q, all up to date ${flat_kib} KiB; a set under 2000 folders" \
+  "${chain_kib} KiB (target <= 2x)$ok"
 
 echo
 if ((missed)); then

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/language.h"
+#include "cli/set_options.h"
 
 namespace glyphstrip::cli {
 
@@ -25,8 +26,10 @@ class TComposeCommand {
  private:
   CLI::App* command_;
   std::vector<std::string> files_;
-  std::string output_;
+  std::string output_;  // empty: the set's strip
   std::string format_;  // empty: told by the output's name
+  std::string depfile_;
+  TSetOptions set_;
   bool watch_ = false;
   bool quiet_ = false;
 };

@@ -1,13 +1,17 @@
 #include "cli/composition.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "cli/quoting.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose/composition.h"
+#include "composer/compose/derived_disabled_source.h"
+#include "composer/compose/open_source.h"
 
 namespace glyphstrip::cli {
 namespace {
@@ -17,10 +21,11 @@ class TLines {
   TLines(const std::string& folder, const TMessages& messages, std::vector<std::string>& lines)
       : folder_(folder), messages_(messages), lines_(lines) {}
 
-  // `place` is left out when the message names its file itself.
-  void Failure(const std::string& place, const std::exception& failure) {
+  // `place` is left out when the message names its file itself, by
+  // `path`'s full path.
+  void Failure(const std::string& place, const std::string& path, const std::exception& failure) {
     if (dynamic_cast<const EAbort*>(&failure) != nullptr) return;
-    const std::string text = messages_.Text(failure);
+    const std::string text = WithNameQuoted(messages_.Text(failure), ExpandFileName(path));
     lines_.push_back(MessageLine({folder_, NamesItsFile(failure) ? "" : place}, text));
   }
   void Warning(const std::string& place, const TCliText& text,
@@ -44,6 +49,22 @@ std::string FailedSource(const TSourceSet& sources, const TCompositionReport& re
              : std::string();
 }
 
+// The size of the first source of the same set at density 1, when it can be
+// opened: its own composition, not this one, reports what is wrong with it.
+std::optional<std::pair<std::int32_t, std::int32_t>> OneXCell(const TSourceSet& sources) {
+  if (sources.one_x_first.empty()) return std::nullopt;
+  const std::string path =
+      sources.folder.empty()
+          ? sources.one_x_first
+          : (std::filesystem::path(sources.folder) / sources.one_x_first).string();
+  try {
+    const std::unique_ptr<TSource> source = OpenSource(path, 1);
+    return std::pair(source->Facts().width, source->Facts().height);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 // What looks wrong in the strip, in cell order; the pixels the buttons key
 // out are known once the strip has been written.
 void Warn(const TComposition& composition, const TCompositionReport& report,
@@ -57,6 +78,16 @@ void Warn(const TComposition& composition, const TCompositionReport& report,
   // clear pixel is black, and the buttons key out their bottom-left colour:
   // that matters where black pixels show.
   if (composition.KeysOutVisiblePixels()) lines.Warning(sources.names[0], kTransparentCorner);
+  if (const auto one_x = OneXCell(sources)) {
+    const int n = sources.density;
+    const auto [width, height] = *one_x;
+    if (report.cell_width != std::int64_t{n} * width ||
+        report.cell_height != std::int64_t{n} * height) {
+      lines.Warning(sources.names[0], kDensityCell,
+                    {std::to_string(report.cell_width), std::to_string(report.cell_height),
+                     std::to_string(n), std::to_string(width), std::to_string(height)});
+    }
+  }
   for (std::size_t i = 0; i < report.sources.size(); ++i) {
     const TSourceReport& source = report.sources[i];
     if (source.pixels_cut_short) lines.Warning(sources.names[i], kPixelsCutShort);
@@ -69,12 +100,14 @@ void Warn(const TComposition& composition, const TCompositionReport& report,
   }
 }
 
+std::string StripPath(const TSourceSet& sources, const TStripTarget& target) {
+  return sources.folder.empty() ? target.file
+                                : (std::filesystem::path(sources.folder) / target.file).string();
+}
+
 void Save(const TComposition& composition, const TSourceSet& sources, const TStripTarget& target) {
   if (!target.standard_output) {
-    const std::filesystem::path file = sources.folder.empty()
-                                           ? std::filesystem::path(target.file)
-                                           : std::filesystem::path(sources.folder) / target.file;
-    SaveStrip(composition, file.string(), target.format);
+    SaveStrip(composition, StripPath(sources, target), target.format);
     return;
   }
   WriteStrip(composition, std::cout, target.format);
@@ -91,19 +124,48 @@ std::vector<std::string> TSourceSet::Paths() const {
   return paths;
 }
 
+std::vector<std::string> TSourceSet::FilePaths() const {
+  std::vector<std::string> paths = Paths();
+  if (derived_disabled && paths.size() > 1) paths.erase(paths.begin() + 1);
+  return paths;
+}
+
 TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget& target,
-                                   const TMessages& messages) {
+                                   const TMessages& messages,
+                                   const std::function<void(const TSource&)>& first_opened) {
   TCompositionOutcome outcome;
   TLines lines(sources.folder, messages, outcome.lines);
-  TStringList list;
-  for (const std::string& path : sources.Paths()) list.Add(path);
+  const std::vector<std::string> paths = sources.Paths();
+  std::vector<TCellSource> cells;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    TCellSource cell{path, {}};
+    if (i == 1 && sources.derived_disabled) {
+      cell.open = [&path](int density) {
+        return std::make_unique<TDerivedDisabledSource>(OpenSource(path, density));
+      };
+    } else if (i == 0 && first_opened) {
+      cell.open = [&path, &first_opened](int density) {
+        std::unique_ptr<TSource> source = OpenSource(path, density);
+        first_opened(*source);
+        return source;
+      };
+    }
+    cells.push_back(std::move(cell));
+  }
 
   TCompositionReport report;
   std::optional<TComposition> composition;
+  const auto path_of = [&](const std::string& source) {
+    const auto at = std::find(sources.names.begin(), sources.names.end(), source);
+    return at == sources.names.end() ? source
+                                     : paths[static_cast<std::size_t>(at - sources.names.begin())];
+  };
   try {
-    composition.emplace(list, report);
+    composition.emplace(cells, report, sources.density);
   } catch (const std::exception& failure) {
-    lines.Failure(FailedSource(sources, report), failure);
+    const std::string source = FailedSource(sources, report);
+    lines.Failure(source, path_of(source), failure);
     return outcome;
   }
   try {
@@ -112,7 +174,13 @@ TCompositionOutcome ComposeAndSave(const TSourceSet& sources, const TStripTarget
     // A source that fails to be read while the strip is written is named as
     // one that fails to open; anything else is the output's.
     const std::string source = FailedSource(sources, report);
-    lines.Failure(!source.empty() ? source : target.standard_output ? "" : target.file, failure);
+    if (!source.empty()) {
+      lines.Failure(source, path_of(source), failure);
+    } else if (target.standard_output) {
+      lines.Failure("", "", failure);
+    } else {
+      lines.Failure(target.file, StripPath(sources, target), failure);
+    }
     return outcome;
   }
   if (!messages.Quiet()) Warn(*composition, report, sources, lines);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ostream>
-#include <system_error>
 
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
@@ -56,20 +55,6 @@ void WriteStrip(const TComposition& composition, std::ostream& out, TImageFormat
                        static_cast<std::streamsize>(bytes.size()));
              if (!out) throw EWriteError(std::string(SWriteError));
            });
-}
-
-std::vector<std::string> SourceNameCandidates(std::string_view bmp_name) {
-  const std::string_view stem = bmp_name.substr(0, bmp_name.rfind('.'));
-  return {std::string(bmp_name), std::string(stem) + std::string(Extension(TImageFormat::kPng))};
-}
-
-std::string StateSourceName(const std::filesystem::path& folder, std::string_view bmp_name) {
-  const std::vector<std::string> names = SourceNameCandidates(bmp_name);
-  for (const std::string& name : names) {
-    std::error_code ec;
-    if (std::filesystem::exists(folder / name, ec)) return name;
-  }
-  return names.front();
 }
 
 }  // namespace glyphstrip::cli

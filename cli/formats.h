@@ -3,12 +3,10 @@
 // added here is what `compose`, `tree`, `--watch` and `info` all see.
 #pragma once
 
-#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "composer/compose/composition.h"
 
@@ -28,14 +26,5 @@ TImageFormat FormatForOutputName(std::string_view file_name);
 void SaveStrip(const TComposition& composition, const std::string& file_name, TImageFormat format);
 // The same bytes to a stream; EWriteError when the stream fails.
 void WriteStrip(const TComposition& composition, std::ostream& out, TImageFormat format);
-
-// The names state image `bmp_name` ("EMOTION_1_UP.bmp") may be read from in
-// a folder, in order of preference: that name, and the same stem with
-// ".png".
-std::vector<std::string> SourceNameCandidates(std::string_view bmp_name);
-// The file in `folder` that state image `bmp_name` ("EMOTION_1_UP.bmp") is
-// read from: the first candidate that exists, or the name itself when none
-// does. Relative to the folder.
-std::string StateSourceName(const std::filesystem::path& folder, std::string_view bmp_name);
 
 }  // namespace glyphstrip::cli

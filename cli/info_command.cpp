@@ -8,6 +8,7 @@
 
 #include "cli/json.h"
 #include "cli/pixel_format_name.h"
+#include "cli/quoting.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/compose/open_source.h"
@@ -21,7 +22,7 @@ std::string HumanLine(const std::string& file, const TImageData& image) {
   std::ostringstream line;
   // Memory refused inside the stream is raised, not a silently cut line.
   line.exceptions(std::ios::badbit);
-  line << file << ": " << image.width << 'x' << image.height << ' '
+  line << QuotedName(file) << ": " << image.width << 'x' << image.height << ' '
        << PixelFormatName(image.pixel_format) << ' ' << image.file_bits_per_pixel
        << " bpp, compression " << image.compression << ", header " << image.header_size << ", "
        << (image.top_down ? "top-down" : "bottom-up") << ", " << image.colors_used
@@ -33,7 +34,7 @@ std::string HumanLine(const std::string& file, const TImageData& image) {
 std::string PngHumanLine(const std::string& file, const TImageData& image, const TPngHeader& png) {
   std::ostringstream line;
   line.exceptions(std::ios::badbit);
-  line << file << ": " << image.width << 'x' << image.height << ' '
+  line << QuotedName(file) << ": " << image.width << 'x' << image.height << ' '
        << PixelFormatName(image.pixel_format) << ", PNG colour type " << int{png.color_type} << ", "
        << int{png.bit_depth} << "-bit, " << (png.interlaced ? "interlaced" : "not interlaced");
   return line.str();
@@ -133,7 +134,9 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
     if (json) {
       out << JsonErrorLine(file, e, messages) << '\n';
     } else {
-      err << MessageLine({NamesItsFile(e) ? "" : file}, messages.Text(e)) << '\n';
+      err << MessageLine({NamesItsFile(e) ? "" : file},
+                         WithNameQuoted(messages.Text(e), ExpandFileName(file)))
+          << '\n';
     }
   };
   for (const std::string& file : files) {
@@ -159,8 +162,8 @@ int RunInfo(const std::vector<std::string>& files, TInfoFormat format, const TMe
 }
 
 TInfoCommand::TInfoCommand(CLI::App& app)
-    : command_(
-          app.add_subcommand("info", "Report what each BMP, PNG or SVG file holds, one line a file.")) {
+    : command_(app.add_subcommand(
+          "info", "Report what each BMP, PNG or SVG file holds, one line a file.")) {
   command_->add_flag("--json", json_, "One JSON object a line");
   command_->add_option("FILE", files_, "BMP, PNG or SVG files")->type_name("")->required();
 }

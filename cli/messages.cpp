@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 
+#include "cli/quoting.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/base/string_table_en.h"
@@ -46,7 +47,7 @@ std::string MessageLine(std::initializer_list<std::string_view> places, std::str
   std::string line = "glyphstrip-cli: ";
   for (const std::string_view place : places) {
     if (place.empty()) continue;
-    line += place;
+    line += QuotedName(place);
     line += ": ";
   }
   line += text;

@@ -37,6 +37,30 @@ inline constexpr TCliText kPixelsCutShort = {
     "ピクセルデータが途中で終わっています。足りないピクセルは 0 (黒、またはパレットの最初の色) "
     "になります"};
 
+inline constexpr TCliText kDensityCell = {
+    "the cell is %dx%d, not %d times the 1x cell's %dx%d",
+    "セル %d×%d は 1x のセルの %d 倍ではありません (1x のセル: %d×%d)"};
+
+// `tree` that finds no set: the folders it looked in.
+inline constexpr TCliText kNoSetFound = {"no glyph set found in %s",
+                                         "%s にグリフセットが見つかりません"};
+// `compose` without files in a folder of several sets.
+inline constexpr TCliText kSeveralSets = {
+    "%d glyph sets here (%s): name the files of one, or compose them all with tree",
+    "ここには %d 個のグリフセットがあります (%s)。一つのファイルを指定するか、tree ですべてを作成"
+    "してください"};
+// `tree`: two sets whose strips would be one file.
+inline constexpr TCliText kStripTaken = {"the strip %s is also the strip of %s",
+                                         "ストリップ %s は %s のストリップでもあります"};
+// A set whose strip would replace one of its own sources.
+inline constexpr TCliText kStripIsSource = {
+    "the strip %s would replace one of the set's sources",
+    "ストリップ %s はセットの元画像の一つを置き換えてしまいます"};
+// --depfile with a name no dependency file can hold.
+inline constexpr TCliText kDepfileLineBreak = {
+    "%s cannot be named in a dependency file: it holds a line break",
+    "%s は改行を含むため、依存関係ファイルに書けません"};
+
 class TMessages {
  public:
   TMessages(TLanguage language, bool quiet) : language_(language), quiet_(quiet) {}
@@ -61,7 +85,8 @@ class TMessages {
   bool quiet_;
 };
 
-// "glyphstrip-cli: " + each non-empty place and ": " + text.
+// "glyphstrip-cli: " + each non-empty place and ": " + text; a place that
+// holds a control character is quoted (QuotedName).
 std::string MessageLine(std::initializer_list<std::string_view> places, std::string_view text);
 
 // Whether a failure's message names the file it is about, as the open and

@@ -3,8 +3,8 @@
 namespace glyphstrip::cli {
 
 std::string ProgressText(std::size_t done, std::size_t total, std::size_t failed) {
-  return std::to_string(done) + "/" + std::to_string(total) + " folders, " +
-         std::to_string(failed) + " failed";
+  return std::to_string(done) + "/" + std::to_string(total) + " sets, " + std::to_string(failed) +
+         " failed";
 }
 
 void TProgressLine::Show(std::size_t done, std::size_t total, std::size_t failed) {

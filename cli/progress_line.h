@@ -1,4 +1,4 @@
-// The line `tree` keeps up to date on a terminal: folders done of the total,
+// The line `tree` keeps up to date on a terminal: sets done of the total,
 // and failures so far, rewritten in place.
 #pragma once
 
@@ -29,7 +29,7 @@ class TProgressLine {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// "12/1000 folders, 1 failed".
+// "12/1000 sets, 1 failed".
 std::string ProgressText(std::size_t done, std::size_t total, std::size_t failed);
 
 }  // namespace glyphstrip::cli

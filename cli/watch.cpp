@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "cli/quoting.h"
 #include "composer/base/errors.h"
 #include "composer/base/string_table.h"
 #include "composer/io/ending_signals.h"
@@ -54,7 +55,7 @@ class TSourceWatch {
       if (const int error = Watch(path); error != 0) {
         const std::filesystem::path p(path);
         const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
-        throw EFOpenError(FOpenErrorMessage(ExpandFileName(folder), error));
+        throw EFOpenError(FOpenErrorMessage(QuotedName(ExpandFileName(folder)), error));
       }
     }
   }
@@ -178,19 +179,20 @@ TWake WaitForChange(TEndingSignalMessages& stop, TSourceWatch& watch) {
 
 }  // namespace
 
-int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages) {
+int RunWatch(const std::function<TSourceSet()>& sources, const std::vector<std::string>& watched,
+             const TStripTarget& target, const TMessages& messages) {
   // A stop that comes during a composition waits for it, within the time
   // the waiting thread allows (a save blocked on a FIFO nobody reads ends
   // the program by the signal instead).
   TEndingSignalMessages stop({SIGINT, SIGTERM, SIGHUP});
-  TSourceWatch watch(sources.Paths());
+  TSourceWatch watch(watched);
   do {
     // Before the composition, so that no change after it goes unseen.
     watch.Renew();
-    const TCompositionOutcome outcome = ComposeAndSave(sources, target, messages);
+    const TCompositionOutcome outcome = ComposeAndSave(sources(), target, messages);
     for (const std::string& line : outcome.lines) std::cerr << line << '\n';
     std::cerr.flush();
-    if (outcome.saved) std::cout << "composed " << target.file << '\n';
+    if (outcome.saved) std::cout << "composed " << QuotedName(target.file) << '\n';
     if (!std::cout.flush()) throw EWriteError(std::string(SWriteError));
   } while (WaitForChange(stop, watch) == TWake::kChange);
   return 0;

@@ -2,6 +2,10 @@
 // to a source, until an interrupt, a termination or a hang-up ends it.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cli/composition.h"
 #include "cli/messages.h"
 
@@ -18,7 +22,11 @@ inline constexpr int kWatchSettleMs = 100;
 // blocked on a FIFO nobody reads) is ended with the program by the signal,
 // its temporary file removed. Needs StartEndingSignals. Raises what keeps
 // the watch from starting (a source's folder that cannot be watched) and
-// EWriteError when standard output fails.
-int RunWatch(const TSourceSet& sources, const TStripTarget& target, const TMessages& messages);
+// EWriteError when standard output fails. `sources` gives the set before
+// each composition (a set looked up in its folder may take another file by
+// then); `watched` are the files whose change is composed, relative to the
+// current folder.
+int RunWatch(const std::function<TSourceSet()>& sources, const std::vector<std::string>& watched,
+             const TStripTarget& target, const TMessages& messages);
 
 }  // namespace glyphstrip::cli

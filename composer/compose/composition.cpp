@@ -18,6 +18,13 @@
 namespace glyphstrip {
 namespace {
 
+std::vector<TCellSource> FileCells(const TStringList& names) {
+  std::vector<TCellSource> cells;
+  cells.reserve(static_cast<std::size_t>(names.Count()));
+  for (int i = 0; i < names.Count(); ++i) cells.push_back({names[i], {}});
+  return cells;
+}
+
 // SetSize's fill, which a cell keeps when its source copies nothing.
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 // Rows made at once when a cell is copied into a bitmap.
@@ -58,12 +65,12 @@ struct TComposition::TCell {
 // its cell. The first sets the cell size and the strip's alpha mode.
 class TComposition::TSources {
  public:
-  TSources(const TStringList& names, TCompositionReport& report, int density)
-      : names_(names), report_(report), density_(density) {
+  TSources(const std::vector<TCellSource>& cells, TCompositionReport& report, int density)
+      : cells_(cells), report_(report), density_(density) {
     report_ = TCompositionReport{};
   }
 
-  bool Done() const { return next_ == names_.Count(); }
+  bool Done() const { return static_cast<std::size_t>(next_) == cells_.size(); }
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   std::int32_t CellWidth() const { return report_.cell_width; }
@@ -72,9 +79,11 @@ class TComposition::TSources {
   TCell Next() {
     const int i = next_++;
     report_.failed_source = i;
-    std::unique_ptr<TSource> source = OpenSource(names_[i], density_);
+    const TCellSource& from = cells_[static_cast<std::size_t>(i)];
+    std::unique_ptr<TSource> source =
+        from.open ? from.open(density_) : OpenSource(from.name, density_);
     const TImageData& facts = source->Facts();
-    report_.sources.push_back({names_[i], source->Kind(), facts.width, facts.height, false});
+    report_.sources.push_back({from.name, source->Kind(), facts.width, facts.height, false});
     if (facts.pixel_format == pf32bit) work_alpha_ = afDefined;
     if (i == 0) {
       report_.cell_width = facts.width;
@@ -91,7 +100,7 @@ class TComposition::TSources {
       // The strip is sized once the first source is in; one wider than an
       // image can be is refused as image creation refuses it.
       report_.failed_source = -1;
-      const std::int64_t strip_width = std::int64_t{names_.Count()} * w;
+      const auto strip_width = static_cast<std::int64_t>(cells_.size()) * w;
       if (strip_width > std::numeric_limits<std::int32_t>::max()) RaiseOutOfMemory();
       (void)TImageData::Describe(static_cast<std::int32_t>(strip_width), h, 32);
       width_ = static_cast<std::int32_t>(strip_width);
@@ -111,7 +120,7 @@ class TComposition::TSources {
   }
 
  private:
-  const TStringList& names_;
+  const std::vector<TCellSource>& cells_;
   TCompositionReport& report_;
   int density_;
   int next_ = 0;
@@ -178,16 +187,23 @@ class TComposition::TStrip final : public TDisplayRows {
 TComposition::TComposition(TCompositionReport& report) : report_(report) {}
 
 TComposition::TComposition(const TStringList& sources, TCompositionReport& report, int density) try
+    : TComposition(FileCells(sources), report, density) {
+} catch (const std::bad_alloc&) {
+  RaiseOutOfMemory();
+}
+
+TComposition::TComposition(const std::vector<TCellSource>& sources, TCompositionReport& report,
+                           int density) try
     : TComposition(report) {
   TSources walk(sources, report_, density);
-  cells_.reserve(static_cast<std::size_t>(sources.Count()));
+  cells_.reserve(sources.size());
   while (!walk.Done()) cells_.push_back(walk.Next());
   width_ = walk.Width();
   height_ = walk.Height();
   alpha_format_ = walk.AlphaFormat();
   strip_ = std::make_unique<TStrip>(*this);
-  black_key_ = alpha_format_ != afIgnored && width_ > 0 && height_ > 0 &&
-               BottomLeftPixel() >> 24 == 0;
+  black_key_ =
+      alpha_format_ != afIgnored && width_ > 0 && height_ > 0 && BottomLeftPixel() >> 24 == 0;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
 }
@@ -214,7 +230,8 @@ std::uint32_t TComposition::BottomLeftPixel() const {
 
 void TComposition::ComposeInto(const TStringList& sources, TBitmap& strip,
                                TCompositionReport& report, int density) try {
-  TSources walk(sources, report, density);
+  const std::vector<TCellSource> cells = FileCells(sources);
+  TSources walk(cells, report, density);
   bool fresh = false;
   std::uint8_t* base = nullptr;
   std::size_t stride = 0;

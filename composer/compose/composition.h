@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,15 @@ struct TCompositionReport {
   std::int32_t cell_height = 0;
 };
 
+// One cell's source as the composition opens it: the file `name` (relative
+// to the current directory) through OpenSource, unless `open` makes it
+// otherwise (a cell made from another file, a file opened already). `open`
+// takes the set's density; what it raises is that source's failure.
+struct TCellSource {
+  std::string name;  // as the report gives it
+  std::function<std::unique_ptr<TSource>(int density)> open;
+};
+
 class TComposition {
  public:
   // Opens and readies `sources` (file names, relative to the current
@@ -66,6 +76,9 @@ class TComposition {
   // would, or EOSError (ENOMEM) for a strip beyond the image rule; `report`
   // says how far it got and which source failed.
   TComposition(const TStringList& sources, TCompositionReport& report, int density = 1);
+  // The same for cells whose sources are not all plain files.
+  TComposition(const std::vector<TCellSource>& sources, TCompositionReport& report,
+               int density = 1);
   ~TComposition();
   TComposition(const TComposition&) = delete;
   TComposition& operator=(const TComposition&) = delete;

@@ -116,9 +116,9 @@ std::vector<InfoRow> BadRows(bool japanese = true) {
        }},
       {"short.bmp", Bytes{'B', 'M', 1, 2, 3, 4, 5, 6, 7, 8}, true,
        [japanese](const fs::path&) {
-         return Failure("short.bmp", "EReadError",
-                        japanese ? "ストリームからの読み取りエラー"
-                                 : "read error: the file ends early");
+         return Failure(
+             "short.bmp", "EReadError",
+             japanese ? "ストリームからの読み取りエラー" : "read error: the file ends early");
        }},
       {"missing.bmp",
        {},

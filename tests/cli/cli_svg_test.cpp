@@ -79,7 +79,7 @@ TEST_F(SvgCliTest, ATreeComposesSvgSources) {
   WriteSet("icons/b/");
   const TCliResult result = RunCli(dir_.Path(), {"tree", "icons"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.out.find("2 composed, 0 failed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("2 composed, 0 up to date, 0 failed"), std::string::npos) << result.out;
   EXPECT_EQ(Read("icons/a/emotion_glyph.bmp"), Reference("icons/a/"));
   EXPECT_EQ(Read("icons/b/emotion_glyph.bmp"), Reference("icons/b/"));
 }

@@ -1,6 +1,7 @@
 // glyphstrip-cli tree over generated folder trees, run as a process.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -55,6 +56,10 @@ class TreeCliTest : public ::testing::Test {
     WriteSet(root / "broken", 2, 2, 0xA0B0C0);
     WriteFile((root / "broken/EMOTION_3_CLICK.bmp").string(), Bytes(60, 'X'));
     WriteFile((root / "broken/emotion_glyph.bmp").string(), kPrevious);
+    // Older than its sources: the set is to be composed again, and fails.
+    fs::last_write_time(
+        root / "broken/emotion_glyph.bmp",
+        fs::last_write_time(root / "broken/EMOTION_1_UP.bmp") - std::chrono::hours(1));
     fs::create_directories(root / "half");
     WriteFile((root / "half/EMOTION_1_UP.bmp").string(), Bmp24(2, 2, [](int, int) { return 0u; }));
     fs::create_directories(root / "no-names/EMOTION_1_UP.bmp");
@@ -121,7 +126,7 @@ TEST_F(TreeCliTest, EveryFolderWithTheNamesIsComposedInPlaceAndFailuresReportedI
     }
     const TCliResult result = RunCli(dir_.Path(), row.args, {.environment = row.environment});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.out, "3 composed, 2 failed\n");
+    EXPECT_EQ(result.out, "3 composed, 0 up to date, 2 failed\n");
     EXPECT_EQ(result.err, WithRoot(row.err, root.string()));
 
     for (const char* folder : {"", "set-a", "set-a/nested/deep"}) {
@@ -146,9 +151,10 @@ TEST_F(TreeCliTest, ProgressOnATerminalIsRewrittenInPlaceAndGivesWayToTheLastLin
   const TCliResult result =
       RunCli(dir_.Path(), {"tree", "-q", "root/set-a", "root/broken"}, {.stdout_terminal = true});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(result.out.starts_with("\r0/3 folders, 0 failed")) << result.out;
-  EXPECT_NE(result.out.find("\r3/3 folders, 1 failed"), std::string::npos) << result.out;
-  EXPECT_TRUE(result.out.ends_with("\r" + std::string(21, ' ') + "\r2 composed, 1 failed\n"))
+  EXPECT_TRUE(result.out.starts_with("\r0/3 sets, 0 failed")) << result.out;
+  EXPECT_NE(result.out.find("\r3/3 sets, 1 failed"), std::string::npos) << result.out;
+  EXPECT_TRUE(
+      result.out.ends_with("\r" + std::string(18, ' ') + "\r2 composed, 0 up to date, 1 failed\n"))
       << result.out;
   EXPECT_EQ(result.err,
             "glyphstrip-cli: root/broken: EMOTION_3_CLICK.bmp: not a valid bitmap image\n");
@@ -166,17 +172,26 @@ TEST(TreeCliArgumentsTest, EachFolderOnceAndUnreadableOnesCountedAsFailed) {
       {"missing folder",
        {"nope"},
        1,
-       "0 composed, 1 failed\n",
+       "0 composed, 0 up to date, 1 failed\n",
        "glyphstrip-cli: nope: cannot open file ROOT/nope: No such file or directory\n"},
       {"a file, not a folder",
        {"a/EMOTION_1_UP.bmp"},
        1,
-       "0 composed, 1 failed\n",
+       "0 composed, 0 up to date, 1 failed\n",
        "glyphstrip-cli: a/EMOTION_1_UP.bmp: cannot open file ROOT/a/EMOTION_1_UP.bmp: Not a "
        "directory\n"},
-      {"the same folder three ways", {"a", "./a", "a/"}, 0, "1 composed, 0 failed\n", ""},
-      {"a folder and a link to it", {"link", "."}, 0, "1 composed, 0 failed\n", ""},
-      {"a folder holding no set", {"empty"}, 0, "0 composed, 0 failed\n", ""},
+      {"the same folder three ways",
+       {"a", "./a", "a/"},
+       0,
+       "1 composed, 0 up to date, 0 failed\n",
+       ""},
+      {"a folder and a link to it", {"link", "."}, 0, "1 composed, 0 up to date, 0 failed\n", ""},
+      // A mistyped folder fails a build.
+      {"a folder holding no set",
+       {"empty"},
+       1,
+       "0 composed, 0 up to date, 0 failed\n",
+       "glyphstrip-cli: no glyph set found in empty\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -258,7 +273,7 @@ TEST(TreeCliPngTest, StatesAreReadFromTheirPngWhereTheBmpIsMissingAndStripsWritt
     }
     const TCliResult result = RunCli(dir.Path(), row.args);
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, "2 composed, 0 failed\n");
+    EXPECT_EQ(result.out, "2 composed, 0 up to date, 0 failed\n");
     EXPECT_EQ(result.err, "");
     for (const auto& [folder, names] : sets) {
       SCOPED_TRACE(folder.filename().string());

@@ -25,6 +25,10 @@ TEST(CliUsageTest, MisuseExitsTwoWithAMessageAndNoOutputFile) {
       {"tree", "--format", "gif", "."},
       {"compose", "--format", "gif"},
       {"compose", "--watch", "-o", "-"},
+      {"compose", "-o", "strip.gif"},
+      {"compose", "--states", "{name}_a,{name}_b"},
+      {"tree", "--strip-name", "glyph", "."},
+      {"tree", "--out"},
   };
   for (const auto& args : rows) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -69,6 +73,12 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
       {{"compose", "--format", "gif"},
        "--format: 'gif' is not a strip format (bmp or png)",
        "compose"},
+      {{"tree", "--states", "{name},{name}_d,{name}_p,{name}", "."},
+       "--states: the state pattern '{name}' is given twice",
+       "tree"},
+      {{"compose", "--strip-name", "{name}/x"},
+       "--strip-name: '{name}/x' holds a '/': the strip is named within its folder",
+       "compose"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
@@ -85,9 +95,12 @@ TEST(CliUsageTest, MisuseIsSaidInTheUsersWordsWithWhereTheHelpIs) {
 // once, so the number of workers has no upper bound of its own.
 TEST(CliUsageTest, AnyNumberOfWorkersIsTaken) {
   TScratchDir dir;
+  for (const char* name : {"a_1_UP.bmp", "a_2_DISABLE.bmp", "a_3_CLICK.bmp", "a_4_DOWN.bmp"}) {
+    WriteFile((dir / name).string(), Bmp24(1, 1, [](int, int) { return 0u; }));
+  }
   const TCliResult result = RunCli(dir.Path(), {"tree", "-j", "100000", "."});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "0 composed, 0 failed\n");
+  EXPECT_EQ(result.out, "1 composed, 0 up to date, 0 failed\n");
 }
 
 // The save follows a link at the strip's name: watching, it would write the

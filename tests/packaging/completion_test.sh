@@ -40,7 +40,10 @@ check "--help --version compose info tree" glyphstrip-cli ""
 check "--help --version" glyphstrip-cli --
 check "tree" glyphstrip-cli tr
 check "--watch" glyphstrip-cli compose --w
-check "--format --help --output --quiet --watch -o -q -w" glyphstrip-cli compose -
+check "--depfile --derive-disabled --format --help --output --quiet --states --strip-name --watch -o -q -w" glyphstrip-cli compose -
+check "--depfile" glyphstrip-cli compose --dep
+check "EMOTION_1_UP.bmp" glyphstrip-cli compose --depfile E
+check "" glyphstrip-cli compose --states ""
 check "bmp png" glyphstrip-cli compose --format ""
 check "png" glyphstrip-cli compose -o x.png --format p
 check "EMOTION_1_UP.bmp" glyphstrip-cli compose EM
@@ -48,7 +51,10 @@ check "icons icons2" glyphstrip-cli compose -o ic
 check "icons icons2" glyphstrip-cli tree -j 4 ic
 check "bmp png" glyphstrip-cli tree --format ""
 check "" glyphstrip-cli tree -j ""
-check "--format --help --jobs --quiet" glyphstrip-cli tree --
+check "--derive-disabled --force --format --help --jobs --list --out --quiet --states --strip-name" glyphstrip-cli tree --
+check "icons icons2" glyphstrip-cli tree --out ic
+check "--out=icons --out=icons2" glyphstrip-cli tree --out=ic
+check "" glyphstrip-cli tree --strip-name ""
 check "--json" glyphstrip-cli info --j
 check "EMOTION_1_UP.bmp" glyphstrip-cli info --json E
 # The command is found after options given before it.

@@ -31,6 +31,8 @@ expected=(
   /usr/bin/glyphstrip-cli
   /usr/share/man/man1/glyphstrip-cli.1.gz
   /usr/share/bash-completion/completions/glyphstrip-cli
+  /usr/share/cmake/glyphstrip/glyphstripConfig.cmake
+  /usr/share/cmake/glyphstrip/glyphstripConfigVersion.cmake
   /usr/share/doc/glyphstrip/copyright
   /usr/share/doc/glyphstrip/changelog.gz
 )
