@@ -13,6 +13,11 @@ std::string_view Stem(std::string_view name) {
   return name.substr(0, name.rfind('.'));
 }
 
+// State image `bmp_name` with `extension` at `density`.
+std::string Candidate(std::string_view bmp_name, std::string_view extension, int density) {
+  return DensityFileName(std::string(Stem(bmp_name)) + std::string(extension), density);
+}
+
 }  // namespace
 
 std::string DensityFileName(std::string_view name, int density) {
@@ -26,24 +31,22 @@ std::string DensityFileName(std::string_view name, int density) {
 std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int density) {
   std::vector<std::string> names;
   for (const std::string_view extension : kExtensions) {
-    names.push_back(DensityFileName(std::string(Stem(bmp_name)) + std::string(extension), density));
+    names.push_back(Candidate(bmp_name, extension, density));
   }
   return names;
 }
 
 std::string FindStateFile(const std::filesystem::path& folder, std::string_view bmp_name,
                           int density) {
-  // Every press looks its four states up: a stat a name, nothing parsed.
+  // Every press looks its four states up: a stat a name, as far as the
+  // first that exists, and no path parsed.
   const std::string prefix = folder.empty() ? std::string() : (folder / "").native();
-  std::string first;
   for (const std::string_view extension : kExtensions) {
-    std::string name =
-        DensityFileName(std::string(Stem(bmp_name)) + std::string(extension), density);
+    std::string name = Candidate(bmp_name, extension, density);
     struct stat st {};
     if (::stat((prefix + name).c_str(), &st) == 0) return name;
-    if (first.empty()) first = std::move(name);
   }
-  return first;
+  return Candidate(bmp_name, kExtensions.front(), density);
 }
 
 }  // namespace glyphstrip

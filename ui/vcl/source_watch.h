@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
