@@ -9,12 +9,10 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "composer/base/string_table.h"
-#include "composer/compose/composition.h"
 #include "composer/compose/source_names.h"
 #include "testing/bmp_builder.h"
 #include "testing/svg_builder.h"
@@ -68,23 +66,6 @@ void Write2xSource(int state, std::uint32_t tint = 0) {
                             }));
 }
 
-Bytes FileOf(const TBitmap& strip) {
-  std::ostringstream out;
-  strip.SaveToStream(out);
-  const std::string s = out.str();
-  return Bytes(s.begin(), s.end());
-}
-
-// What the composer makes of `names` at `density`.
-std::unique_ptr<TBitmap> Composed(const std::vector<std::string>& names, int density) {
-  TStringList sources;
-  for (const std::string& name : names) sources.Add(name);
-  auto strip = std::make_unique<TBitmap>();
-  TCompositionReport report;
-  TComposition::ComposeInto(sources, *strip, report, density);
-  return strip;
-}
-
 QRect BoundsOf(const QImage& image, std::uint32_t rgb) {
   QRect bounds;
   for (int y = 0; y < image.height(); ++y) {
@@ -133,8 +114,10 @@ TEST_F(HiDpiPreviewTest, The2xStripIsShownAtDevicePixelsAndSavedBeside) {
 
   const std::vector<std::string> names1x(std::begin(kSourceFileNames), std::end(kSourceFileNames));
   const std::vector<std::string> names2x(std::begin(k2xNames), std::end(k2xNames));
-  EXPECT_EQ(testkit::ReadFile(kGlyphFileName), FileOf(*Composed(names1x, 1)));
-  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"), FileOf(*Composed(names2x, 2)));
+  EXPECT_EQ(testkit::ReadFile(kGlyphFileName),
+            testkit::FileBytesOf(*testkit::ComposedStrip(names1x, 1)));
+  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"),
+            testkit::FileBytesOf(*testkit::ComposedStrip(names2x, 2)));
 
   // Up: cell 0 of the @2x strip, 32 × 23 device pixels once its key row is
   // keyed out, centred in device pixels; nothing of the 1x strip.
@@ -221,7 +204,8 @@ TEST_F(HiDpiPreviewTest, A2xSvgIsDrawnAtTwiceItsSize) {
   ASSERT_TRUE(closer_.Boxes().empty()) << closer_.Boxes()[0].text.toStdString();
   const std::vector<std::string> names2x = {"EMOTION_1_UP@2x.svg", k2xNames[1], k2xNames[2],
                                             k2xNames[3]};
-  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"), FileOf(*Composed(names2x, 2)));
+  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"),
+            testkit::FileBytesOf(*testkit::ComposedStrip(names2x, 2)));
   ASSERT_NE(form_->Image1->Picture2x(), nullptr);
   EXPECT_EQ(form_->Image1->Picture2x()->Width(), 128);
   EXPECT_EQ(form_->Image1->Picture2x()->Height(), 24);
@@ -238,7 +222,8 @@ TEST_F(HiDpiPreviewTest, AWatchedSaveOf2xArtPressesAgain) {
   const std::vector<std::string> names2x(std::begin(k2xNames), std::end(k2xNames));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return testkit::ReadFile("emotion_glyph@2x.bmp") != before; }, 10000));
-  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"), FileOf(*Composed(names2x, 2)));
+  EXPECT_EQ(testkit::ReadFile("emotion_glyph@2x.bmp"),
+            testkit::FileBytesOf(*testkit::ComposedStrip(names2x, 2)));
   EXPECT_EQ(BoundsOf(Shown(*form_->BitBtn1), kColours2x[0] ^ 0x0F0F0F).size(), QSize(32, 23));
 }
 

@@ -11,11 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "composer/compose/compose_glyph_strip.h"
+#include "composer/compose/source_names.h"
 #include "testing/bmp_builder.h"
 #include "tests/ui/window/ui_test_support.h"
 #include "ui/Unit1.h"
@@ -38,18 +37,7 @@ Bytes Source(int state, std::uint32_t tint) {
 
 // The strip the composer makes of the four state images here.
 std::unique_ptr<TBitmap> Composed() {
-  TStringList sources;
-  for (const char* name : kSourceFileNames) sources.Add(name);
-  auto strip = std::make_unique<TBitmap>();
-  ComposeGlyphStrip(sources, *strip);
-  return strip;
-}
-
-Bytes FileOf(const std::unique_ptr<TBitmap>& strip) {
-  std::ostringstream out;
-  strip->SaveToStream(out);
-  const std::string s = out.str();
-  return Bytes(s.begin(), s.end());
+  return testkit::ComposedStrip({std::begin(kSourceFileNames), std::end(kSourceFileNames)});
 }
 
 Bytes PixelsOf(const TBitmap& strip) {
@@ -81,7 +69,7 @@ class LiveWatchTest : public ::testing::Test {
     EXPECT_EQ(PixelsOf(form_->SpeedButton1->Glyph().Bitmap()), PixelsOf(*strip));
     ASSERT_NE(form_->Image1->Picture().Bitmap(), nullptr);
     EXPECT_EQ(PixelsOf(*form_->Image1->Picture().Bitmap()), PixelsOf(*strip));
-    EXPECT_EQ(ReadFile(kGlyphFileName), FileOf(strip));
+    EXPECT_EQ(ReadFile(kGlyphFileName), testkit::FileBytesOf(*strip));
   }
 
   testkit::TScratchDirectory directory_;
@@ -135,8 +123,8 @@ TEST_F(LiveWatchTest, ABurstOfSavesIsComposedOnce) {
   ExpectPreviewsAndFileOfTheSources();
   // One more save: had the burst pressed twice, this would be the fourth press.
   testkit::SaveAsEditorDoes(kSourceFileNames[0], Source(0, 0x010101));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return ReadFile(kGlyphFileName) == FileOf(Composed()); }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return ReadFile(kGlyphFileName) == testkit::FileBytesOf(*Composed()); }, kWaitMs));
   EXPECT_EQ(presses_, 3);
 }
 

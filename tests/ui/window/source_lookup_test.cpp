@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "composer/base/string_table.h"
-#include "composer/compose/compose_glyph_strip.h"
+#include "composer/compose/source_names.h"
 #include "testing/bmp_builder.h"
 #include "testing/svg_builder.h"
 #include "tests/ui/window/ui_test_support.h"
@@ -29,14 +28,7 @@ Bytes Art(bool png, std::uint32_t colour) {
 }
 
 Bytes StripBytesOf(const std::vector<std::string>& names) {
-  TStringList sources;
-  for (const std::string& name : names) sources.Add(name);
-  TBitmap strip;
-  ComposeGlyphStrip(sources, strip);
-  std::ostringstream out;
-  strip.SaveToStream(out);
-  const std::string s = out.str();
-  return Bytes(s.begin(), s.end());
+  return testkit::FileBytesOf(*testkit::ComposedStrip(names));
 }
 
 class SourceLookupTest : public ::testing::Test {

@@ -6,7 +6,10 @@
 #include <QFontInfo>
 
 #include <cstdlib>
+#include <sstream>
 
+#include "composer/base/tstringlist.h"
+#include "composer/compose/composition.h"
 #include "testing/png_builder.h"
 #include "ui/main_window.h"
 
@@ -58,6 +61,22 @@ TScratchDirectory::TScratchDirectory() : previous_(std::filesystem::current_path
 
 TScratchDirectory::~TScratchDirectory() {
   std::filesystem::current_path(previous_);
+}
+
+std::unique_ptr<TBitmap> ComposedStrip(const std::vector<std::string>& names, int density) {
+  TStringList sources;
+  for (const std::string& name : names) sources.Add(name);
+  auto strip = std::make_unique<TBitmap>();
+  TCompositionReport report;
+  TComposition::ComposeInto(sources, *strip, report, density);
+  return strip;
+}
+
+Bytes FileBytesOf(const TBitmap& strip) {
+  std::ostringstream out;
+  strip.SaveToStream(out);
+  const std::string s = out.str();
+  return Bytes(s.begin(), s.end());
 }
 
 Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb) {

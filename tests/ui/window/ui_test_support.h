@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "composer/bitmap/tbitmap.h"
 #include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "ui/Unit1.h"
@@ -69,6 +70,12 @@ class TScratchDirectory {
   std::filesystem::path previous_;
   TScratchDir dir_;
 };
+
+// What the composer makes of `names` (relative to the current directory)
+// at `density`, held whole, and the bytes that strip saves as: what a press
+// must preview and write.
+std::unique_ptr<TBitmap> ComposedStrip(const std::vector<std::string>& names, int density = 1);
+Bytes FileBytesOf(const TBitmap& strip);
 
 // An opaque 8-bit RGB PNG; rgb(x, y) is 0x00RRGGBB.
 Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb);
