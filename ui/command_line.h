@@ -1,4 +1,5 @@
-// The window program's command line: `glyphstrip [DIR]`, `--help`, `--version`.
+// The window program's command line: `glyphstrip [--watch] [DIR]`, `--help`,
+// `--version`.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,8 @@ struct TCommandLine {
   TAction action = TAction::kOpen;
   // The folder to work in, or a file inside it; none: the current directory.
   std::optional<std::string> folder;
+  // After the first press, a change to a source presses again.
+  bool watch = false;
   // What is wrong, for kUsageError.
   std::string error;
 };

@@ -1,4 +1,4 @@
-// The program's entry: `glyphstrip [DIR]` opens the window in DIR.
+// The program's entry: `glyphstrip [--watch] [DIR]` opens the window in DIR.
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include "composer/io/ending_signals.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
+#include "ui/live_watch.h"
 #include "ui/main_window.h"
 #include "ui/vcl/application.h"
 #include "ui/vcl/current_folder.h"
@@ -63,7 +64,7 @@ int main(int argc, char* argv[]) {
   // Qt has taken its own options (-style, -platform, …) out of argv.
   const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
   if (line.action == TCommandLine::TAction::kUsageError) {
-    std::fprintf(stderr, "glyphstrip: %s\nusage: glyphstrip [DIR]\n", line.error.c_str());
+    std::fprintf(stderr, "glyphstrip: %s\nusage: glyphstrip [--watch] [DIR]\n", line.error.c_str());
     return kExitUsage;
   }
   // A folder that cannot be entered leaves the window in the directory it
@@ -82,6 +83,7 @@ int main(int argc, char* argv[]) {
     Application->SetMainFormOnTaskBar(true);
     Application->CreateForm(Form1);
     PrepareMainWindow(*Form1);
+    if (line.watch) StartLiveWatch(*Form1);
     if (folder_error) {
       QTimer::singleShot(0, [&folder_error] { Application->HandleException(*folder_error); });
     }

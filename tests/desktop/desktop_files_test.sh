@@ -2,7 +2,7 @@
 # Installs the build into a scratch prefix and checks what a desktop finds
 # there: the desktop entry and the AppStream file pass their validators,
 # the entry takes a folder ("Open With Other Application") without making
-# glyphstrip the default for any type, the AppStream file launches that
+# glyphstrip the default for any type, and offers to open it watched, the AppStream file launches that
 # entry and describes the release, the licence and the README's pictures,
 # and glyphstrip and glyphstrip-cli report the project's version.
 # The validators come with scripts/deps.sh; without them this fails, since a
@@ -45,8 +45,17 @@ report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
   fail "appstreamcli validate: $report"
 echo "ok: both files validate"
 
-key() { sed -n "s/^$1=//p" "$desktop"; }
+# A key of the entry's own group, or of the group of action $2.
+key() {
+  local group="Desktop Entry"
+  [ $# -lt 2 ] || group="Desktop Action $2"
+  sed -n "/^\[$group\]\$/,/^\[/s/^$1=//p" "$desktop"
+}
 [ "$(key Exec)" = "glyphstrip %f" ] || fail "Exec=$(key Exec): a folder must reach the program as %f"
+[ "$(key Actions)" = "watch;" ] || fail "Actions=$(key Actions): the entry offers one action, watch"
+[ "$(key Name watch)" = "Open and watch" ] || fail "the watch action is named '$(key Name watch)'"
+[ "$(key Exec watch)" = "glyphstrip --watch %f" ] ||
+  fail "the watch action runs '$(key Exec watch)', not glyphstrip --watch %f"
 # Any type listed would make glyphstrip a candidate default handler for it
 # (for folders, the default where no file manager is installed).
 ! grep -q '^MimeType=' "$desktop" || fail "$(grep '^MimeType=' "$desktop"): no type may be claimed"
@@ -59,7 +68,7 @@ icon=$(key Icon)
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the AppStream id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
   fail "the AppStream file does not launch $app_id.desktop"
-echo "ok: Exec, MimeType, Keywords, StartupWMClass, Icon, id and launchable"
+echo "ok: Exec, the watch action, MimeType, Keywords, StartupWMClass, Icon, id and launchable"
 
 grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the project licence is not MIT"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\">" "$metainfo" ||

@@ -152,7 +152,8 @@ close_app
 echo "ok: glyphstrip DIR wrote the strip in DIR"
 
 # --- "Open with": the desktop entry's Exec line with %f ----------------------
-exec_line=$(sed -n 's/^Exec=//p' "$desktop_entry")
+# The entry's own Exec line; its actions have theirs (window_watch_e2e.sh).
+exec_line=$(sed -n '/^\[Desktop Entry\]$/,/^\[/s/^Exec=//p' "$desktop_entry")
 [[ "$exec_line" == *%f* ]] || fail "the desktop entry's Exec line takes no %f: $exec_line"
 samples_into "$work/opened folder"
 read -r -a command <<<"$exec_line"

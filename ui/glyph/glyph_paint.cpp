@@ -83,6 +83,14 @@ QImage ConvertedOpaque(TBitmap& source, const QRect& part) {
   return ForcedOpaque(converted.Image(), QRect(QPoint(0, 0), part.size()));
 }
 
+// `rect`, in logical pixels, in pixels of `density`.
+QRect InPixelsOf(const QRect& rect, double density) {
+  if (density == 1) return rect;
+  return QRectF(rect.x() * density, rect.y() * density, rect.width() * density,
+                rect.height() * density)
+      .toRect();
+}
+
 }  // namespace
 
 TSystemColors SystemColorsOf(const QWidget& widget) {
@@ -94,7 +102,7 @@ TSystemColors SystemColorsOf(const QWidget& widget) {
 }
 
 void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& glyph,
-                      const TButtonLook& look) {
+                      const TButtonLook& look, double density) {
   const QStyleOptionButton option = ButtonOption(widget, look);
   QStyle& style = *widget.style();
   style.drawControl(QStyle::CE_PushButtonBevel, &option, &painter, &widget);
@@ -104,9 +112,10 @@ void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& gl
   if (cell == nullptr) return;
 
   const bool classic = IsClassicStyle(widget);
-  QRect area = style.subElementRect(QStyle::SE_PushButtonContents, &option, &widget);
+  QRect area =
+      InPixelsOf(style.subElementRect(QStyle::SE_PushButtonContents, &option, &widget), density);
   if (classic && look.focused_default && !look.speed_button) {
-    area = widget.rect().adjusted(1, 1, -1, -1);
+    area = InPixelsOf(widget.rect(), density).adjusted(1, 1, -1, -1);
   }
   QPoint at(CenteredOffset(area.left(), area.width(), cell->width),
             CenteredOffset(area.top(), area.height(), cell->height));
@@ -115,6 +124,7 @@ void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& gl
   const QImage image(reinterpret_cast<const uchar*>(cell->argb.data()), cell->width, cell->height,
                      cell->width * 4, QImage::Format_ARGB32_Premultiplied);
   painter.save();
+  if (density != 1) painter.scale(1 / density, 1 / density);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (classic && !look.speed_button) {
     painter.fillRect(QRect(at, image.size()), QtColorOf(colors.btn_face));
@@ -123,20 +133,22 @@ void PaintGlyphButton(QPainter& painter, const QWidget& widget, TButtonGlyph& gl
   painter.restore();
 }
 
-void PaintPicture(QPainter& painter, const QWidget& widget, const TBitmap* picture, bool center) {
+void PaintPicture(QPainter& painter, const QWidget& widget, const TBitmap* picture, bool center,
+                  double density) {
   if (picture == nullptr || picture->Empty()) return;
   // Held for the whole paint: the views below point into these pixels.
   const std::shared_ptr<const TImageData> image = picture->SharedImage();
+  const QSize size = InPixelsOf(widget.rect(), density).size();
   const QPoint at =
-      center ? QPoint((widget.width() - image->width) / 2, (widget.height() - image->height) / 2)
+      center ? QPoint((size.width() - image->width) / 2, (size.height() - image->height) / 2)
              : QPoint(0, 0);
   // The part of the picture that falls inside the widget, in picture coordinates.
-  const QRect visible =
-      QRect(-at, widget.size()).intersected(QRect(0, 0, image->width, image->height));
+  const QRect visible = QRect(-at, size).intersected(QRect(0, 0, image->width, image->height));
   if (visible.isEmpty()) return;
 
   painter.save();
   painter.setClipRect(widget.rect(), Qt::IntersectClip);
+  if (density != 1) painter.scale(1 / density, 1 / density);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (!HasPlainByteOrder(*image)) {
     TBitmap source;

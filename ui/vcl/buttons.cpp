@@ -4,7 +4,25 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/glyph/density.h"
+
 namespace glyphstrip {
+
+void TGlyphButton::SetGlyph2x(const TBitmap* source) {
+  if (source == nullptr) {
+    if (!glyph2x_) return;
+    glyph2x_.reset();
+  } else {
+    if (!glyph2x_) glyph2x_.emplace().SetNumGlyphs(glyph_.NumGlyphs());
+    glyph2x_->AssignGlyph(*source);
+  }
+  GlyphStateChanged(TGlyphChange::kGlyph2x);
+}
+
+std::pair<TButtonGlyph*, double> TGlyphButton::ShownGlyph(double device_pixel_ratio) {
+  if (glyph2x_ && Shows2x(device_pixel_ratio)) return {&*glyph2x_, device_pixel_ratio};
+  return {&glyph_, 1};
+}
 
 template <class Derived, class QtWidget>
 TGlyphButtonControl<Derived, QtWidget>::TGlyphButtonControl(QWidget* parent)
@@ -13,18 +31,16 @@ TGlyphButtonControl<Derived, QtWidget>::TGlyphButtonControl(QWidget* parent)
 template <class Derived, class QtWidget>
 void TGlyphButtonControl<Derived, QtWidget>::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintGlyphButton(painter, *this, MutableGlyph(), this->Look());
+  const auto [glyph, density] = ShownGlyph(this->devicePixelRatioF());
+  PaintGlyphButton(painter, *this, *glyph, this->Look(), density);
 }
 
 template <class Derived, class QtWidget>
-void TGlyphButtonControl<Derived, QtWidget>::GlyphStateChanged(bool glyph_assigned) {
+void TGlyphButtonControl<Derived, QtWidget>::GlyphStateChanged(TGlyphChange change) {
   this->update();
   Derived& button = static_cast<Derived&>(*this);
-  if (glyph_assigned) {
-    emit button.GlyphChanged();
-  } else {
-    emit button.NumGlyphsChanged();
-  }
+  if (change == TGlyphChange::kGlyph) emit button.GlyphChanged();
+  if (change == TGlyphChange::kCount) emit button.NumGlyphsChanged();
 }
 
 template class TGlyphButtonControl<TBitBtn, QPushButton>;

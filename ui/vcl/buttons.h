@@ -5,7 +5,9 @@
 
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ui/glyph/button_glyph.h"
 #include "ui/glyph/glyph_paint.h"
@@ -26,11 +28,21 @@ class TGlyphButton {
   int NumGlyphs() const { return glyph_.NumGlyphs(); }
   // The present count, or 0, changes nothing; a change repaints.
   void SetNumGlyphs(int value) {
-    if (glyph_.SetNumGlyphs(value)) GlyphStateChanged(false);
+    if (glyph2x_) glyph2x_->SetNumGlyphs(value);
+    if (glyph_.SetNumGlyphs(value)) GlyphStateChanged(TGlyphChange::kCount);
   }
 
   TGlyphProperty Glyph();
   const TButtonGlyph& ButtonGlyph() const { return glyph_; }
+
+  // The strip of @2x art, painted in place of Glyph() one of its pixels to
+  // a device pixel wherever the button is painted at a device pixel ratio
+  // of 2 or more; null for none, and Glyph() is shown at every ratio. The
+  // button keeps its own copy, cut into as many cells as Glyph(), and
+  // repaints; the present none changes nothing.
+  void SetGlyph2x(const TBitmap* source);
+  // Null while there is none.
+  const TButtonGlyph* ButtonGlyph2x() const { return glyph2x_ ? &*glyph2x_ : nullptr; }
 
   // With the empty captions used here the cell is centred for every layout.
   TButtonLayout Layout() const { return layout_; }
@@ -40,14 +52,19 @@ class TGlyphButton {
   virtual TButtonLook Look() const = 0;
 
  protected:
+  enum class TGlyphChange { kCount, kGlyph, kGlyph2x };
+
   TGlyphButton() = default;
-  // The glyph (assigned) or the count changed; the button repaints.
-  virtual void GlyphStateChanged(bool glyph_assigned) = 0;
-  TButtonGlyph& MutableGlyph() { return glyph_; }
+  // The count or a glyph changed; the button repaints.
+  virtual void GlyphStateChanged(TGlyphChange change) = 0;
+  // The glyph painted at `device_pixel_ratio`, and its density there: how
+  // many of its pixels go to a logical pixel.
+  std::pair<TButtonGlyph*, double> ShownGlyph(double device_pixel_ratio);
 
  private:
   friend class TGlyphProperty;
   TButtonGlyph glyph_;
+  std::optional<TButtonGlyph> glyph2x_;
   TButtonLayout layout_ = blGlyphLeft;
 };
 
@@ -58,7 +75,7 @@ class TGlyphProperty {
   explicit TGlyphProperty(TGlyphButton& button) : button_(button) {}
   void Assign(const TBitmap& source) {
     button_.glyph_.AssignGlyph(source);
-    button_.GlyphStateChanged(true);
+    button_.GlyphStateChanged(TGlyphButton::TGlyphChange::kGlyph);
   }
   const TBitmap& Bitmap() const { return button_.glyph_.Glyph(); }
 
@@ -78,7 +95,7 @@ class TGlyphButtonControl : public QtWidget, public TControl, public TGlyphButto
  protected:
   explicit TGlyphButtonControl(QWidget* parent);
   void paintEvent(QPaintEvent* event) override;
-  void GlyphStateChanged(bool glyph_assigned) override;
+  void GlyphStateChanged(TGlyphChange change) override;
 };
 
 class TBitBtn : public TGlyphButtonControl<TBitBtn, QPushButton> {

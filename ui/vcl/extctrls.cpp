@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/glyph/density.h"
 #include "ui/glyph/glyph_paint.h"
 
 namespace glyphstrip {
@@ -13,11 +14,20 @@ void TPicture::Assign(const TBitmap& source) {
   if (changed_) changed_();
 }
 
+void TPicture::Clear() {
+  if (!bitmap_) return;
+  bitmap_.reset();
+  if (changed_) changed_();
+}
+
 TImage::TImage(QWidget* parent)
-    : QWidget(parent), TControl(static_cast<QWidget&>(*this)), picture_([this] {
+    : QWidget(parent),
+      TControl(static_cast<QWidget&>(*this)),
+      picture_([this] {
         update();
         emit PictureChanged();
-      }) {
+      }),
+      picture2x_([this] { update(); }) {
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -27,9 +37,22 @@ void TImage::SetCenter(bool value) {
   update();
 }
 
+void TImage::SetPicture2x(const TBitmap* source) {
+  if (source == nullptr) {
+    picture2x_.Clear();
+  } else {
+    picture2x_.Assign(*source);
+  }
+}
+
 void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintPicture(painter, *this, picture_.Bitmap(), center_);
+  const double ratio = devicePixelRatioF();
+  if (picture2x_.Bitmap() != nullptr && Shows2x(ratio)) {
+    PaintPicture(painter, *this, picture2x_.Bitmap(), center_, ratio);
+  } else {
+    PaintPicture(painter, *this, picture_.Bitmap(), center_);
+  }
 }
 
 }  // namespace glyphstrip

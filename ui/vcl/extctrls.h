@@ -17,6 +17,8 @@ class TPicture {
   explicit TPicture(std::function<void()> changed) : changed_(std::move(changed)) {}
 
   void Assign(const TBitmap& source);
+  // No picture from now on; nothing changes when there is none.
+  void Clear();
   // Null while there is no picture.
   const TBitmap* Bitmap() const { return bitmap_.get(); }
 
@@ -33,6 +35,14 @@ class TImage : public QWidget, public TControl {
 
   TPicture& Picture() { return picture_; }
   const TPicture& Picture() const { return picture_; }
+
+  // The strip of @2x art, drawn in place of the picture one of its pixels
+  // to a device pixel wherever the image is painted at a device pixel
+  // ratio of 2 or more, by the same rules; null for none, and the picture
+  // is drawn at every ratio. The image keeps its own copy and repaints.
+  void SetPicture2x(const TBitmap* source);
+  // Null while there is none.
+  const TBitmap* Picture2x() const { return picture2x_.Bitmap(); }
 
   bool Center() const { return center_; }
   void SetCenter(bool value);
@@ -52,6 +62,7 @@ class TImage : public QWidget, public TControl {
 
  private:
   TPicture picture_;
+  TPicture picture2x_;
   bool center_ = false;
 };
 

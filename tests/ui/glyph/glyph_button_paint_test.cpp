@@ -38,24 +38,32 @@ class ButtonPaintTest : public ::testing::Test {
     widget_.resize(60, 50);
   }
 
-  QImage Paint(TButtonGlyph& glyph, const TButtonLook& look) {
-    QImage image(widget_.size(), QImage::Format_ARGB32_Premultiplied);
+  // At a density of 2 the surface has two device pixels a logical pixel,
+  // and the glyph is @2x art drawn one pixel to a device pixel.
+  QImage Paint(TButtonGlyph& glyph, const TButtonLook& look, int density = 1) {
+    QImage image(widget_.size() * density, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(density);
     image.fill(kSentinel);
     QPainter painter(&image);
-    PaintGlyphButton(painter, widget_, glyph, look);
+    PaintGlyphButton(painter, widget_, glyph, look, density);
     return image;
   }
 
-  QImage PaintFrameOnly(const TButtonLook& look) {
+  QImage PaintFrameOnly(const TButtonLook& look, int density = 1) {
     TButtonGlyph none;
-    return Paint(none, look);
+    return Paint(none, look, density);
   }
 
-  QRect ContentArea() {
+  // In the surface's pixels.
+  QRect ContentArea(int density = 1) {
     QStyleOptionButton option;
     option.initFrom(&widget_);
-    return widget_.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &widget_);
+    const QRect area =
+        widget_.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &widget_);
+    return QRect(area.topLeft() * density, area.size() * density);
   }
+
+  QRect WidgetRect(int density = 1) { return QRect(QPoint(0, 0), widget_.size() * density); }
 
   QWidget widget_;
   std::unique_ptr<QStyle> style_;
@@ -99,6 +107,7 @@ struct PlaceRow {
   int cell;         // whose colour shows
   QPoint shift;     // beyond the centring formula
   bool inset_area;  // the classic focused TBitBtn: client rectangle less 1 px
+  int density = 1;  // 2: the cell's size, the shift and the inset are device pixels
 };
 
 void PrintTo(const PlaceRow& row, std::ostream* os) {
@@ -114,13 +123,14 @@ TEST_P(PlacementTest, CellIsCentredOnTheContentArea) {
   TButtonGlyph glyph;
   glyph.SetNumGlyphs(4);
   glyph.AssignGlyph(*strip);
-  const QImage image = Paint(glyph, row.look);
+  const QImage image = Paint(glyph, row.look, row.density);
 
-  const QRect area = row.inset_area ? widget_.rect().adjusted(1, 1, -1, -1) : ContentArea();
+  const QRect area =
+      row.inset_area ? WidgetRect(row.density).adjusted(1, 1, -1, -1) : ContentArea(row.density);
   const QPoint at(CenteredOffset(area.left(), area.width(), row.cell_width),
                   CenteredOffset(area.top(), area.height(), row.cell_height));
-  const QRect expected =
-      QRect(at + row.shift, QSize(row.cell_width, row.cell_height)).intersected(widget_.rect());
+  const QRect expected = QRect(at + row.shift, QSize(row.cell_width, row.cell_height))
+                             .intersected(WidgetRect(row.density));
   EXPECT_EQ(BoundsOf(image, 0xFF000000 | kCellColours[row.cell]), expected);
 }
 
@@ -150,16 +160,44 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceRow{"classic_focused_down", "Windows", kBitFocusedDown, 20, 16, 2, {1, 1}, true},
         PlaceRow{"classic_speed_up", "Windows", kSpeedUp, 21, 17, 0, {0, 0}, false},
         PlaceRow{"classic_speed_down_shifts", "Windows", kSpeedDown, 21, 17, 2, {1, 1}, false},
-        PlaceRow{"classic_larger_than_area", "Windows", kBitUp, 59, 49, 0, {0, 0}, false}),
+        PlaceRow{"classic_larger_than_area", "Windows", kBitUp, 59, 49, 0, {0, 0}, false},
+        // @2x art at device pixels: 43 × 35 leaves odd leftovers in the
+        // areas taken in device pixels, and 119 × 99 is larger than both.
+        PlaceRow{"themed_up_2x", "Fusion", kBitUp, 43, 35, 0, {0, 0}, false, 2},
+        PlaceRow{"themed_down_no_shift_2x", "Fusion", kBitDown, 43, 35, 2, {0, 0}, false, 2},
+        PlaceRow{"themed_larger_than_area_2x", "Fusion", kBitUp, 119, 99, 0, {0, 0}, false, 2},
+        PlaceRow{"classic_down_shifts_one_device_pixel_2x",
+                 "Windows",
+                 kBitDown,
+                 43,
+                 35,
+                 2,
+                 {1, 1},
+                 false,
+                 2},
+        PlaceRow{"classic_disabled_2x", "Windows", kBitDisabled, 43, 35, 1, {0, 0}, false, 2},
+        PlaceRow{"classic_focused_inset_one_device_pixel_2x",
+                 "Windows",
+                 kBitFocused,
+                 43,
+                 35,
+                 0,
+                 {0, 0},
+                 true,
+                 2},
+        PlaceRow{
+            "classic_speed_down_shifts_2x", "Windows", kSpeedDown, 43, 35, 2, {1, 1}, false, 2}),
     [](const auto& info) { return info.param.name; });
 
 // ---- keyed-out pixels ---------------------------------------------------------------
 
 // A cell as large as the button, key-coloured but for a block in the middle,
 // so its keyed pixels lie over the frame's edges.
-std::unique_ptr<TBitmap> RingCell() {
-  return MakeStrip(60, 50, [](int x, int y) -> std::uint32_t {
-    return 0xFF000000 | (x >= 20 && x < 40 && y >= 20 && y < 30 ? kCellColours[0] : kKey);
+std::unique_ptr<TBitmap> RingCell(int density) {
+  const int d = density;
+  return MakeStrip(60 * d, 50 * d, [d](int x, int y) -> std::uint32_t {
+    const bool block = x >= 20 * d && x < 40 * d && y >= 20 * d && y < 30 * d;
+    return 0xFF000000 | (block ? kCellColours[0] : kKey);
   });
 }
 
@@ -168,6 +206,7 @@ struct KeyRow {
   const char* style;
   TButtonLook look;
   bool filled_with_face;
+  int density = 1;
 };
 
 void PrintTo(const KeyRow& row, std::ostream* os) {
@@ -179,16 +218,18 @@ class KeyedPixelTest : public ButtonPaintTest, public ::testing::WithParamInterf
 TEST_P(KeyedPixelTest, KeyedPixelsShowTheFrameOrTheFace) {
   const KeyRow& row = GetParam();
   UseStyle(row.style);
-  auto strip = RingCell();
+  const int d = row.density;
+  auto strip = RingCell(d);
   TButtonGlyph glyph;
   glyph.AssignGlyph(*strip);
-  const QImage frame = PaintFrameOnly(row.look);
-  const QImage image = Paint(glyph, row.look);
+  const QImage frame = PaintFrameOnly(row.look, d);
+  const QImage image = Paint(glyph, row.look, d);
   const QRgb face = widget_.palette().color(QPalette::Button).rgb();
 
   const QRect block = BoundsOf(image, 0xFF000000 | kCellColours[0]);
-  ASSERT_EQ(block.size(), QSize(20, 10));
-  const QRect cell = QRect(block.topLeft() - QPoint(20, 20), QSize(60, 50)) & widget_.rect();
+  ASSERT_EQ(block.size(), QSize(20 * d, 10 * d));
+  const QRect cell =
+      QRect(block.topLeft() - QPoint(20 * d, 20 * d), QSize(60 * d, 50 * d)) & WidgetRect(d);
   int frame_pixels_unlike_face = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
@@ -214,7 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRow{"classic_speed", "Windows", kSpeedUp, false},
                       KeyRow{"classic_speed_down", "Windows", kSpeedDown, false},
                       KeyRow{"classic_bitbtn", "Windows", kBitUp, true},
-                      KeyRow{"classic_bitbtn_down", "Windows", kBitDown, true}),
+                      KeyRow{"classic_bitbtn_down", "Windows", kBitDown, true},
+                      KeyRow{"themed_bitbtn_2x", "Fusion", kBitUp, false, 2},
+                      KeyRow{"classic_speed_2x", "Windows", kSpeedUp, false, 2},
+                      KeyRow{"classic_bitbtn_down_2x", "Windows", kBitDown, true, 2}),
     [](const auto& info) { return info.param.name; });
 
 // ---- the frame --------------------------------------------------------------------

@@ -24,11 +24,14 @@ class PicturePaintTest : public ::testing::Test {
  protected:
   PicturePaintTest() { widget_.resize(158, 51); }
 
-  QImage Paint(const TBitmap* picture, bool center = true) {
-    QImage surface(200, 80, QImage::Format_ARGB32_Premultiplied);
+  // At a density of 2 the surface has two device pixels a logical pixel,
+  // and the picture is @2x art drawn one pixel to a device pixel.
+  QImage Paint(const TBitmap* picture, bool center = true, int density = 1) {
+    QImage surface(200 * density, 80 * density, QImage::Format_ARGB32_Premultiplied);
+    surface.setDevicePixelRatio(density);
     surface.fill(kBackground);
     QPainter painter(&surface);
-    PaintPicture(painter, widget_, picture, center);
+    PaintPicture(painter, widget_, picture, center, density);
     return surface;
   }
 
@@ -47,7 +50,8 @@ struct OffsetRow {
   int width;
   int height;
   bool center;
-  QPoint at;
+  QPoint at;  // in the surface's pixels
+  int density = 1;
 };
 
 void PrintTo(const OffsetRow& row, std::ostream* os) {
@@ -60,8 +64,8 @@ class PictureOffsetTest : public PicturePaintTest,
 TEST_P(PictureOffsetTest, DrawsAtNaturalSizeCentredAndClippedToTheControl) {
   const OffsetRow& row = GetParam();
   auto picture = MakeStrip(row.width, row.height, Positional);
-  const QImage surface = Paint(picture.get(), row.center);
-  const QRect control(0, 0, 158, 51);
+  const QImage surface = Paint(picture.get(), row.center, row.density);
+  const QRect control(0, 0, 158 * row.density, 51 * row.density);
   for (int y = 0; y < surface.height(); ++y) {
     for (int x = 0; x < surface.width(); ++x) {
       const QPoint source = QPoint(x, y) - row.at;
@@ -83,7 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                       OffsetRow{"smaller_in_both", 40, 10, true, {59, 20}},
                       OffsetRow{"larger_in_both", 171, 60, true, {-6, -4}},
                       OffsetRow{"not_centred", 40, 10, false, {0, 0}},
-                      OffsetRow{"not_centred_larger", 171, 60, false, {0, 0}}),
+                      OffsetRow{"not_centred_larger", 171, 60, false, {0, 0}},
+                      // The same rules in device pixels: the control is 316 × 102 of them.
+                      OffsetRow{"fits_exactly_2x", 316, 102, true, {0, 0}, 2},
+                      OffsetRow{"odd_leftover_rounds_left_2x", 313, 102, true, {1, 0}, 2},
+                      OffsetRow{"one_row_over_loses_only_the_bottom_2x", 316, 103, true, {0, 0}, 2},
+                      OffsetRow{"smaller_in_both_2x", 81, 21, true, {117, 40}, 2},
+                      OffsetRow{"larger_in_both_2x", 331, 110, true, {-7, -4}, 2},
+                      OffsetRow{"not_centred_larger_2x", 331, 110, false, {0, 0}, 2}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PicturePaintTest, NothingWithoutAPicture) {
@@ -126,6 +137,16 @@ TEST_F(PicturePaintTest, DefinedAlphaIsBlendedOverWhatLiesBeneath) {
   EXPECT_EQ(surface.pixel(0, 0), 0xFF102030u);
   ExpectNear(surface.pixel(1, 0), Over(0x40, 200, 128), Over(0x20, 100, 128), Over(0, 50, 128));
   EXPECT_EQ(surface.pixel(2, 0), kBackground);
+}
+
+TEST_F(PicturePaintTest, DefinedAlphaIsBlendedAtDevicePixelsToo) {
+  widget_.resize(2, 1);
+  auto picture = AlphaPixels(afDefined);
+  const QImage surface = Paint(picture.get(), false, 2);
+  EXPECT_EQ(surface.pixel(0, 0), 0xFF102030u);
+  ExpectNear(surface.pixel(1, 0), Over(0x40, 200, 128), Over(0x20, 100, 128), Over(0, 50, 128));
+  EXPECT_EQ(surface.pixel(2, 0), kBackground);
+  EXPECT_EQ(surface.pixel(0, 1), kBackground);
 }
 
 TEST_F(PicturePaintTest, IgnoredAlphaIsDrawnOpaqueWhateverTheFourthByte) {

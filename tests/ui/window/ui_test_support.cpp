@@ -6,7 +6,11 @@
 #include <QFontInfo>
 
 #include <cstdlib>
+#include <sstream>
 
+#include "composer/base/tstringlist.h"
+#include "composer/compose/composition.h"
+#include "testing/png_builder.h"
 #include "ui/main_window.h"
 
 namespace glyphstrip::testkit {
@@ -57,6 +61,43 @@ TScratchDirectory::TScratchDirectory() : previous_(std::filesystem::current_path
 
 TScratchDirectory::~TScratchDirectory() {
   std::filesystem::current_path(previous_);
+}
+
+std::unique_ptr<TBitmap> ComposedStrip(const std::vector<std::string>& names, int density) {
+  TStringList sources;
+  for (const std::string& name : names) sources.Add(name);
+  auto strip = std::make_unique<TBitmap>();
+  TCompositionReport report;
+  TComposition::ComposeInto(sources, *strip, report, density);
+  return strip;
+}
+
+Bytes FileBytesOf(const TBitmap& strip) {
+  std::ostringstream out;
+  strip.SaveToStream(out);
+  const std::string s = out.str();
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb) {
+  PngLayout layout;
+  layout.width = static_cast<std::uint32_t>(width);
+  layout.height = static_cast<std::uint32_t>(height);
+  layout.color_type = 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = rgb(x, y);
+      for (const int shift : {16, 8, 0}) layout.samples.push_back(c >> shift & 0xFF);
+    }
+  }
+  return BuildPng(layout);
+}
+
+void SaveAsEditorDoes(const std::filesystem::path& path, const Bytes& bytes) {
+  const std::filesystem::path beside =
+      path.parent_path() / ("." + path.filename().string() + ".swp");
+  WriteFile(beside.string(), bytes);
+  std::filesystem::rename(beside, path);
 }
 
 }  // namespace glyphstrip::testkit

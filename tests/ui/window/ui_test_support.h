@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "composer/bitmap/tbitmap.h"
+#include "testing/bmp_builder.h"
 #include "testing/scratch_dir.h"
 #include "ui/Unit1.h"
 #include "ui/vcl/forms.h"
@@ -68,5 +70,18 @@ class TScratchDirectory {
   std::filesystem::path previous_;
   TScratchDir dir_;
 };
+
+// What the composer makes of `names` (relative to the current directory)
+// at `density`, held whole, and the bytes that strip saves as: what a press
+// must preview and write.
+std::unique_ptr<TBitmap> ComposedStrip(const std::vector<std::string>& names, int density = 1);
+Bytes FileBytesOf(const TBitmap& strip);
+
+// An opaque 8-bit RGB PNG; rgb(x, y) is 0x00RRGGBB.
+Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb);
+
+// Saves `bytes` as `path` the way most editors do: written whole to a
+// hidden file beside it, then renamed over it.
+void SaveAsEditorDoes(const std::filesystem::path& path, const Bytes& bytes);
 
 }  // namespace glyphstrip::testkit
