@@ -73,7 +73,7 @@ TFolderSet FolderSet(const std::vector<std::string>& names, const TSetNaming& na
 std::vector<std::string> Candidates(const TSetNaming& naming, const TGlyphSet& set) {
   std::vector<std::string> names;
   for (int state = 0; state < kStateCount; ++state) {
-    for (const std::string_view extension : kSourceExtensions) {
+    for (const std::string_view extension : kStateExtensions) {
       names.push_back(naming.StateBase(set.stem, state) + DensitySuffix(set.density) +
                       std::string(extension));
     }

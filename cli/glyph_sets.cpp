@@ -24,7 +24,7 @@ class TNames {
   std::optional<std::string> File(std::string_view base, int density) const {
     std::string name = std::string(base) + DensitySuffix(density);
     const std::size_t length = name.size();
-    for (const std::string_view extension : kSourceExtensions) {
+    for (const std::string_view extension : kStateExtensions) {
       name.resize(length);
       name += extension;
       if (names_.contains(name)) return name;
@@ -47,7 +47,7 @@ TGlyphSet SetOf(const TNames& names, const TSetNaming& naming, std::string_view 
     const auto i = static_cast<std::size_t>(state);
     set.found[i] = file.has_value();
     set.sources[i] =
-        file ? *file : base + DensitySuffix(density) + std::string(kSourceExtensions[0]);
+        file ? *file : base + DensitySuffix(density) + std::string(kStateExtensions[0]);
   }
   if (derive_disabled && !set.found[1]) {
     set.derived_disabled = true;

@@ -13,7 +13,7 @@ struct TGlyphSet {
   std::string stem;
   int density = 1;
   // Each state's file in the folder, in cell order, from the first of
-  // kSourceExtensions that is there. A state without a file is named by its
+  // kStateExtensions that is there. A state without a file is named by its
   // first extension's name, which the failure to open it then names; the
   // disabled cell made from the up image is named by the up image's.
   std::array<std::string, kStateCount> sources;

@@ -53,7 +53,7 @@ int DensityAtEnd(std::string_view base) {
 }  // namespace
 
 std::optional<TFileName> SourceFileName(std::string_view name) {
-  for (const std::string_view extension : kSourceExtensions) {
+  for (const std::string_view extension : kStateExtensions) {
     if (name.size() > extension.size() && name.ends_with(extension)) {
       TFileName parts{name.substr(0, name.size() - extension.size()), 1, extension};
       parts.density = DensityAtEnd(parts.base);
@@ -69,10 +69,6 @@ int DensityOfName(std::string_view file_name) {
   const std::size_t dot = file_name.rfind('.');
   return DensityAtEnd(dot == std::string_view::npos || dot == 0 ? file_name
                                                                 : file_name.substr(0, dot));
-}
-
-std::string DensitySuffix(int density) {
-  return density > 1 ? "@" + std::to_string(density) + "x" : std::string();
 }
 
 std::string TPattern::With(std::string_view stem) const {

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "cli/formats.h"
+#include "composer/compose/state_files.h"
 
 namespace glyphstrip::cli {
 
 inline constexpr int kStateCount = 4;
 inline constexpr int kMaxDensity = 4;
-// The extensions a state image is looked for with, in order of preference.
-inline constexpr std::array<std::string_view, 3> kSourceExtensions = {".bmp", ".png", ".svg"};
 inline constexpr std::string_view kDefaultStates =
     "{name}_1_UP,{name}_2_DISABLE,{name}_3_CLICK,{name}_4_DOWN";
 inline constexpr std::string_view kDefaultStrip = "{lower_name}_glyph";
@@ -32,13 +31,11 @@ struct TFileName {
   std::string_view extension;
 };
 // The parts of a source's file name; nothing when its extension is not one
-// of kSourceExtensions (exactly, in lower case).
+// of kStateExtensions (exactly, in lower case).
 std::optional<TFileName> SourceFileName(std::string_view name);
 // The density a file name says ("@Nx" before its extension, whatever the
 // extension), else 1.
 int DensityOfName(std::string_view file_name);
-// "@Nx" for N above 1, else nothing.
-std::string DensitySuffix(int density);
 
 // A pattern's text before and after its one placeholder.
 struct TPattern {

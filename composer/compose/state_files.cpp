@@ -2,12 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <array>
-
 namespace glyphstrip {
 namespace {
-
-constexpr std::array<std::string_view, 3> kExtensions = {".bmp", ".png", ".svg"};
 
 std::string_view Stem(std::string_view name) {
   return name.substr(0, name.rfind('.'));
@@ -20,17 +16,21 @@ std::string Candidate(std::string_view bmp_name, std::string_view extension, int
 
 }  // namespace
 
+std::string DensitySuffix(int density) {
+  return density > 1 ? "@" + std::to_string(density) + "x" : std::string();
+}
+
 std::string DensityFileName(std::string_view name, int density) {
   if (density < 2) return std::string(name);
   const std::size_t dot = name.rfind('.');
   const std::string_view stem = name.substr(0, dot);
   const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
-  return std::string(stem) + "@" + std::to_string(density) + "x" + std::string(extension);
+  return std::string(stem) + DensitySuffix(density) + std::string(extension);
 }
 
 std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int density) {
   std::vector<std::string> names;
-  for (const std::string_view extension : kExtensions) {
+  for (const std::string_view extension : kStateExtensions) {
     names.push_back(Candidate(bmp_name, extension, density));
   }
   return names;
@@ -41,12 +41,12 @@ std::string FindStateFile(const std::filesystem::path& folder, std::string_view 
   // Every press looks its four states up: a stat a name, as far as the
   // first that exists, and no path parsed.
   const std::string prefix = folder.empty() ? std::string() : (folder / "").native();
-  for (const std::string_view extension : kExtensions) {
+  for (const std::string_view extension : kStateExtensions) {
     std::string name = Candidate(bmp_name, extension, density);
     struct stat st {};
     if (::stat((prefix + name).c_str(), &st) == 0) return name;
   }
-  return Candidate(bmp_name, kExtensions.front(), density);
+  return Candidate(bmp_name, kStateExtensions.front(), density);
 }
 
 }  // namespace glyphstrip

@@ -3,6 +3,7 @@
 // the window, `compose` and `tree` alike.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,15 +11,23 @@
 
 namespace glyphstrip {
 
+// The extensions a state image is looked for with, in order of preference.
+// The composition tells each file's format by its bytes; the extension only
+// orders the choice.
+inline constexpr std::array<std::string_view, 3> kStateExtensions = {".bmp", ".png", ".svg"};
+
+// What the set of `density` puts before a file's extension: "@Nx" for N of
+// 2 or more, nothing for 1.
+std::string DensitySuffix(int density);
+
 // `name` ("EMOTION_1_UP.bmp") as the set of `density` names it: "@Nx"
 // before the extension ("EMOTION_1_UP@2x.bmp") for N of 2 or more, the name
 // itself for 1.
 std::string DensityFileName(std::string_view name, int density);
 
 // The names state image `bmp_name` ("EMOTION_1_UP.bmp") may be read from
-// in the set of `density`, in order of preference: its stem with ".bmp",
-// ".png", then ".svg". The composition tells each file's format by its
-// bytes; the extension only orders the choice.
+// in the set of `density`, in order of preference: its stem with each of
+// kStateExtensions.
 std::vector<std::string> StateFileCandidates(std::string_view bmp_name, int density = 1);
 
 // The first candidate that exists in `folder` (empty: the current
