@@ -175,7 +175,10 @@ int TAtomicFile::CreateHidden(
     const char* extension, mode_t mode,
     const std::function<void(int fd, std::string name, const TEndingLock&)>& adopt) {
   const std::string stem = HiddenStem(folder_fd_, base_);
-  std::random_device random;
+  // Seeded once a thread: a random device made for every save costs more
+  // than the save of a small strip (it opens and reads the system's source).
+  // O_EXCL, not the number, keeps two names apart.
+  thread_local std::mt19937 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));

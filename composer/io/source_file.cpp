@@ -51,6 +51,8 @@ TSourceFile::TSourceFile(const std::string& file_name) {
     throw EFOpenError(FOpenErrorMessage(ExpandFileName(file_name), error_code));
   }
   size_ = static_cast<std::uint64_t>(st.st_size);
+  first_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kFirstRead)));
+  first_.resize(ReadFile(0, first_.data(), first_.size()));
   ReadHead();
 }
 
@@ -59,6 +61,18 @@ TSourceFile::~TSourceFile() {
 }
 
 std::size_t TSourceFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) const {
+  std::size_t copied = 0;
+  if (offset < first_.size()) {
+    copied = std::min<std::size_t>(size, first_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(into, first_.data() + offset, copied);
+    // Fewer first bytes than asked for at opening: the file ended there.
+    if (copied == size || first_.size() < kFirstRead) return copied;
+  }
+  return copied + ReadFile(offset + copied, into + copied, size - copied);
+}
+
+std::size_t TSourceFile::ReadFile(std::uint64_t offset, std::uint8_t* into,
+                                  std::size_t size) const {
   std::size_t filled = 0;
   while (filled < size && Reachable(offset + filled)) {
     const ssize_t n = ::pread(fd_, into + filled, std::min<std::size_t>(size - filled, SSIZE_MAX),
@@ -74,6 +88,9 @@ std::size_t TSourceFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::s
 }
 
 bool TSourceFile::ReadVectorAt(std::uint64_t offset, std::span<iovec> buffers) const {
+  std::uint64_t total = 0;
+  for (const iovec& buffer : buffers) total += buffer.iov_len;
+  if (offset + total <= first_.size()) return TSourceBytes::ReadVectorAt(offset, buffers);
   // The system takes at most IOV_MAX buffers a call.
   for (AdvanceIoVector(buffers, 0); !buffers.empty(); AdvanceIoVector(buffers, 0)) {
     const auto count = static_cast<int>(std::min<std::size_t>(buffers.size(), IOV_MAX));

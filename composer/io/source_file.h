@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "composer/io/source_bytes.h"
 
@@ -24,9 +25,17 @@ class TSourceFile final : public TSourceBytes {
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) const override;
   bool ReadVectorAt(std::uint64_t offset, std::span<iovec> buffers) const override;
 
+  // The first bytes are read once, when the file is opened: every reader
+  // starts with its headers, and a glyph's file is often no longer.
+  static constexpr std::size_t kFirstRead = std::size_t{64} << 10;
+
  private:
+  // Reads from the file itself, past what was read at opening.
+  std::size_t ReadFile(std::uint64_t offset, std::uint8_t* into, std::size_t size) const;
+
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::vector<std::uint8_t> first_;
 };
 
 }  // namespace glyphstrip

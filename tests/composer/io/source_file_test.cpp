@@ -84,6 +84,23 @@ TEST_F(SourceFileTest, BuffersFillInOrderAndWhatTheFileLacksIsZero) {
   EXPECT_EQ(std::string(second.data(), 4), "abcd");
 }
 
+// The first bytes come from what was read at opening, the rest from the
+// file: a read across the seam is one piece of the file.
+TEST_F(SourceFileTest, ReadsAcrossWhatWasReadAtOpening) {
+  std::string text(TSourceFile::kFirstRead + 1000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+  Put("long.bmp", text);
+  const TSourceFile file(PathOf("long.bmp"));
+  const std::uint64_t seam = TSourceFile::kFirstRead;
+  EXPECT_EQ(Read(file, seam - 10, 30), text.substr(seam - 10, 30));
+  EXPECT_EQ(Read(file, seam + 900, 200), text.substr(seam + 900, 100));
+  std::array<char, 16> a{};
+  std::array<char, 16> b{};
+  std::array<iovec, 2> buffers = {iovec{a.data(), a.size()}, iovec{b.data(), b.size()}};
+  EXPECT_TRUE(file.ReadVectorAt(seam - 20, buffers));
+  EXPECT_EQ(std::string(a.data(), 16) + std::string(b.data(), 16), text.substr(seam - 20, 32));
+}
+
 TEST_F(SourceFileTest, WhatCannotBeOpenedSaysWhy) {
   fs::create_directory(dir_ / "folder");
   ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
