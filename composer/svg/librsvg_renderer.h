@@ -1,4 +1,6 @@
-// The one place that calls librsvg (and cairo, which it draws with).
+// An SVG document as librsvg reads and draws it, through the module that
+// holds librsvg (svg_module.h, librsvg_module.cpp), opened at the first
+// document.
 //
 // The document is parsed from memory with no base address, so that the
 // renderer can resolve no reference to anything outside it: an image, a
@@ -15,14 +17,15 @@
 #include <cstdint>
 #include <span>
 
-struct _RsvgHandle;
+struct GlyphstripSvgModule;
 
 namespace glyphstrip {
 
 class TLibrsvgRenderer {
  public:
   // EInvalidGraphic when librsvg refuses the document; EOSError (ENOMEM)
-  // when memory is refused.
+  // when memory is refused; EFOpenError, naming the module, when the module
+  // is missing or not this build's.
   explicit TLibrsvgRenderer(std::span<const std::uint8_t> document);
   ~TLibrsvgRenderer();
   TLibrsvgRenderer(const TLibrsvgRenderer&) = delete;
@@ -45,7 +48,8 @@ class TLibrsvgRenderer {
               std::uint8_t* pixels, std::size_t stride) const;
 
  private:
-  _RsvgHandle* handle_ = nullptr;
+  const GlyphstripSvgModule* module_;
+  void* handle_ = nullptr;
 };
 
 }  // namespace glyphstrip

@@ -69,10 +69,11 @@ class TFileActions {
 
 pid_t Spawn(const std::filesystem::path& cwd, const std::vector<std::string>& args,
             const std::vector<std::string>& environment, posix_spawn_file_actions_t* actions,
-            const std::vector<std::string>& launcher = {}) {
+            const std::vector<std::string>& launcher = {},
+            const std::filesystem::path& program = {}) {
   Check(posix_spawn_file_actions_addchdir_np(actions, cwd.c_str()), "addchdir");
   std::vector<std::string> argv_strings = launcher;
-  argv_strings.push_back(GLYPHSTRIP_CLI_PATH);
+  argv_strings.push_back(program.empty() ? GLYPHSTRIP_CLI_PATH : program.string());
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = CliEnvironment(environment);
   std::vector<char*> argv = ExecPointers(argv_strings);
@@ -161,7 +162,7 @@ TCliResult RunCli(const std::filesystem::path& cwd, const std::vector<std::strin
   Check(posix_spawn_file_actions_addopen(actions.Get(), STDERR_FILENO, err_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600),
         "addopen stderr");
-  const pid_t pid = Spawn(cwd, args, options.environment, actions.Get());
+  const pid_t pid = Spawn(cwd, args, options.environment, actions.Get(), {}, options.program);
 
   TCliResult result;
   result.exit_code = WaitExit(pid);

@@ -32,6 +32,8 @@ struct TCliOptions {
   // Standard output is a terminal (a pseudo-terminal in raw mode, so that
   // what the program writes arrives unchanged), captured in `out`.
   bool stdout_terminal = false;
+  // A copy of the program to run instead of the build's.
+  std::filesystem::path program{};
 };
 
 // This process's environment without the locale variables, plus `extra`.

@@ -113,5 +113,31 @@ TEST_F(SvgCliTest, InfoReportsTheSizeAnSvgDrawsAt) {
             "\"message\":\"not a valid bitmap image\"}\n");
 }
 
+// The program loads SVG support only for an SVG source: a copy of it with
+// no SVG module where the installed one lies composes BMP and PNG sets as
+// ever, and says which file it lacks for an SVG one.
+TEST_F(SvgCliTest, WithoutItsSvgModuleOnlySvgSourcesFail) {
+  const std::filesystem::path program = dir_ / "usr/bin/glyphstrip-cli";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(GLYPHSTRIP_CLI_PATH, program);
+  Write("set/EMOTION_1_UP.bmp", Bmp24(4, 3, [](int x, int y) { return x * 0x10203u + y; }));
+  for (const char* state : {"EMOTION_2_DISABLE.bmp", "EMOTION_3_CLICK.bmp", "EMOTION_4_DOWN.bmp"})
+    Write(std::string("set/") + state, Read("set/EMOTION_1_UP.bmp"));
+  TCliOptions options;
+  options.program = program;
+  const TCliResult bmp = RunCli(dir_ / "set", {"compose"}, options);
+  ASSERT_EQ(bmp.exit_code, 0) << bmp.err;
+  EXPECT_EQ(Read("set/emotion_glyph.bmp"), Reference("set/"));
+
+  Write("art.svg", Picture("width='16' height='12'"));
+  const TCliResult svg = RunCli(dir_.Path(), {"info", "art.svg"}, options);
+  EXPECT_EQ(svg.exit_code, 1);
+  EXPECT_EQ(svg.err, "glyphstrip-cli: cannot open file " +
+                         (std::filesystem::canonical(dir_.Path()) / "usr" /
+                          GLYPHSTRIP_SVG_MODULE_DIR / "glyphstrip-svg.so")
+                             .string() +
+                         ": No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace glyphstrip::testkit

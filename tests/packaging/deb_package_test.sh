@@ -50,9 +50,14 @@ fi
 for f in "${expected[@]}"; do
   grep -qx -- "$f" "$work/files" || fail "$f missing from the package"
 done
-# Nothing but the programs and their data; no tests, libraries or headers.
-if grep -v -e '^/usr/$' -e '^/usr/bin/' -e '^/usr/share/' "$work/files"; then
-  fail "files outside /usr/bin and /usr/share"
+# The SVG module, in a folder of the package's own under the library folder.
+module=$(grep -E '^/usr/lib/([^/]+/)?glyphstrip/glyphstrip-svg\.so$' "$work/files" || true)
+[[ -n $module ]] || fail "the SVG module is missing from the package"
+# Nothing but the programs, the module and their data; no tests, libraries
+# or headers.
+if grep -Ev -e '^/usr/$' -e '^/usr/(bin|share)/' -e "^(/usr/lib/|/usr/lib/[^/]+/|${module%/*}/|$module)\$" \
+  "$work/files"; then
+  fail "files outside /usr/bin, /usr/share and the SVG module"
 fi
 programs=1
 if [[ $window == ON ]]; then programs=2; fi
@@ -127,6 +132,19 @@ cmp "$work/set/packaged.bmp" "$work/set/emotion_glyph.bmp" || fail "the packaged
 (cd "$work/set" && "$cli" compose -q -o packaged.png && "$cli" compose -q -o again.bmp packaged.png)
 [[ $("$cli" info --json "$work/set/packaged.png") == *'"format":"png"'* ]] ||
   fail "the packaged program does not read its PNG strip"
+# SVG, through the package's own module: no run path leads to the build
+# tree's.
+for elf in "$work"/root/usr/bin/* "$work/root$module"; do
+  if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -F "$(realpath "$build")"; then
+    fail "$(basename "$elf") has a run path into the build folder"
+  fi
+done
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16"><rect width="16" height="16" fill="#c00"/></svg>' >"$work/set/art.svg"
+[[ $("$cli" info --json "$work/set/art.svg") == *'"format":"svg"'* ]] ||
+  fail "the packaged program does not read SVG"
+(cd "$work/set" && "$cli" compose -q -o svg.bmp art.svg art.svg art.svg art.svg &&
+  "$build/cli/glyphstrip-cli" compose -q -o build-svg.bmp art.svg art.svg art.svg art.svg)
+cmp "$work/set/svg.bmp" "$work/set/build-svg.bmp" || fail "the packaged program's SVG strip differs"
 if [[ $window == ON ]]; then
   missing=$(ldd "$work/root/usr/bin/glyphstrip" | grep 'not found' || true)
   [[ -z $missing ]] || fail "the window's libraries: $missing"
