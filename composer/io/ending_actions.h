@@ -4,23 +4,23 @@
 // action armed at that moment; nothing runs inside a signal handler.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 namespace glyphstrip {
 
-// Holds the list of armed actions for its scope. While one is held no
-// ending runs them, so that a file and its action come and go in one step
-// (create and arm, rename and disarm). An ending waits for it: keep the
-// scope to a few system calls on a local file.
+// Keeps the ending from running the armed actions for its scope, so that a
+// file and its action come and go in one step (create and arm, rename and
+// disarm). Any number of threads hold one at once: a scope shuts out only
+// the ending, never another save (a rename over a file may wait for the
+// disk to discard the old one's blocks). An ending waits for every scope
+// held and lets no new one begin: keep the scope to a few system calls on
+// a local file, and never open one inside another.
 class TEndingLock {
  public:
   TEndingLock();
+  ~TEndingLock();
   TEndingLock(const TEndingLock&) = delete;
   TEndingLock& operator=(const TEndingLock&) = delete;
-
- private:
-  std::unique_lock<std::mutex> lock_;
 };
 
 class TEndingAction {
