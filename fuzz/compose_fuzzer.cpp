@@ -45,6 +45,7 @@
 #include "composer/image/pixel_ops.h"
 #include "fuzz/memory_bound.h"
 #include "fuzz/png_sources_mode.h"
+#include "fuzz/strip_checks.h"
 #include "fuzz/svg_sources_mode.h"
 #include "testing/fnv1a.h"
 #include "testing/reference_compose.h"
@@ -55,9 +56,7 @@ namespace {
 using TBytes = std::span<const std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
 
-// Images between this and the 1 GiB rule are legal but only slow the search
-// down; what is larger is still fed in, since refusing it costs nothing.
-constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
+using fuzz::kHarnessImageBytes;
 // Strips up to this size are saved in full and read back.
 constexpr std::size_t kRoundTripBytes = std::size_t{256} << 10;
 constexpr std::size_t kTrailerBytes = 5;

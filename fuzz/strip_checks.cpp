@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "composer/base/errors.h"
 #include "composer/bmp/bmp_writer.h"
 #include "composer/compose/composition.h"
 #include "composer/png/png_writer.h"
@@ -30,6 +31,13 @@ std::vector<std::uint8_t> Png(const TDisplayRows& rows, bool unpremultiply) {
 }
 
 }  // namespace
+
+std::string KnownFailure(const Exception& e) {
+  const std::string_view name = e.ClassName();
+  Check(name == "EReadError" || name == "EInvalidGraphic" || name == "EOSError",
+        "unexpected exception class");
+  return std::string(name) + ": " + e.Message();
+}
 
 void ExpectSameOutcome(const TStripOutcome& a, const TStripOutcome& b, const char* what) {
   CheckPair(a.failure == b.failure, what, "compositions: failure");

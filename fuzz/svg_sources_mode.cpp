@@ -25,19 +25,10 @@ namespace {
 using fuzz::Check;
 using fuzz::ExpectSameFiles;
 using fuzz::ExpectSameOutcome;
+using fuzz::kHarnessImageBytes;
+using fuzz::KnownFailure;
 using fuzz::TMemoryBound;
 using fuzz::TStripOutcome;
-
-// As in the other modes: larger images only slow the search; those past the
-// 1 GiB rule cost nothing to refuse and are still fed in.
-constexpr std::uint64_t kHarnessImageBytes = std::uint64_t{256} << 10;
-
-std::string KnownFailure(const Exception& e) {
-  const std::string_view name = e.ClassName();
-  Check(name == "EReadError" || name == "EInvalidGraphic" || name == "EOSError",
-        "unexpected exception class");
-  return std::string(name) + ": " + e.Message();
-}
 
 bool IsSvg(TFuzzBytes file) {
   const TMemoryBytes bytes(file);
