@@ -14,7 +14,6 @@
 #include "cli/tree_command.h"
 #include "cli/usage.h"
 #include "composer/base/errors.h"
-#include "composer/base/memory_reuse.h"
 #include "composer/base/string_table.h"
 #include "composer/io/ending_signals.h"
 
@@ -76,7 +75,6 @@ int main(int argc, char** argv) {
     // blocked and only the waiting thread takes them; a reader that goes
     // away is then a failed write (EPIPE), reported as any other.
     glyphstrip::StartEndingSignals();
-    glyphstrip::KeepFreedMemoryForReuse();
     return Main(argc, argv);
   } catch (const std::bad_alloc& e) {
     // Memory refused outside the composer (parsing the command line, a

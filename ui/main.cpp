@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "composer/base/errors.h"
-#include "composer/base/memory_reuse.h"
 #include "composer/io/ending_signals.h"
 #include "ui/Unit1.h"
 #include "ui/command_line.h"
@@ -40,7 +39,6 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "glyphstrip: %s\n", e.what());
     return 1;
   }
-  KeepFreedMemoryForReuse();
   // Help and the version need no display, so they are answered before Qt
   // looks for one.
   const TCommandLine early = ParseCommandLine({argv + 1, argv + argc});

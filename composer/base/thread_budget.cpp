@@ -1,6 +1,5 @@
 #include "composer/base/thread_budget.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,40 +10,6 @@
 
 namespace glyphstrip {
 namespace {
-
-// A new thread is put on its creator's core while every other core looks
-// idle but taken (so it goes on virtual machines, for the few milliseconds a
-// split lasts), and the parts would take turns on one core. The creator
-// moves each worker to the other cores it may use as soon as it is made;
-// once running, the worker may go anywhere it was allowed to again (should
-// it run before it is moved, it stays on the other cores for its short
-// life). This pays where the process has few cores (a large strip on two
-// cores composes and saves in about three quarters of the time); with many
-// cores it changes nothing measurable, and no placement is tried where the
-// process may use one core only.
-class TCorePlacement {
- public:
-  TCorePlacement() {
-    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
-    others_ = allowed_;
-    const int current = sched_getcpu();
-    if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &others_);
-    usable_ = CPU_COUNT(&others_) > 0;
-  }
-  // On the creator, right after making `worker`.
-  void MoveOffCreator(std::jthread& worker) const {
-    if (usable_) pthread_setaffinity_np(worker.native_handle(), sizeof others_, &others_);
-  }
-  // On the worker, once it runs.
-  void Release() const {
-    if (usable_) sched_setaffinity(0, sizeof allowed_, &allowed_);
-  }
-
- private:
-  cpu_set_t allowed_{};
-  cpu_set_t others_{};
-  bool usable_ = false;
-};
 
 // Threads the budget has free: the budget less the busy ones.
 class TBudget {
@@ -142,16 +107,10 @@ void RunParts(int parts, const std::function<void(int part, const std::stop_toke
     }
   };
   {
-    const TCorePlacement placement;
     std::vector<std::jthread> workers;
     try {
       workers.reserve(static_cast<std::size_t>(parts - 1));
-      for (int i = 1; i < parts; ++i) {
-        placement.MoveOffCreator(workers.emplace_back([&run, &placement, i] {
-          placement.Release();
-          run(i);
-        }));
-      }
+      for (int i = 1; i < parts; ++i) workers.emplace_back([&run, i] { run(i); });
     } catch (...) {
       // Parts that wait for part 0 would otherwise wait for ever.
       stop.request_stop();
