@@ -67,7 +67,9 @@ void WritePngSource(const fs::path& file, int role) {
 
 // SVG sources: a face of a disc, two eyes and a mouth, as icon art is
 // drawn, at the same sizes; each drawn at its cell's size by the SVG reader.
-void WriteSvgSource(const fs::path& file, int role) {
+// A `version` above 0 is written into a comment: a text the reader has not
+// seen yet, however like the others it draws.
+void WriteSvgSource(const fs::path& file, int role, int version = 0) {
   const std::string side = std::to_string(testkit::SourceSide(kCell, role));
   const char* fills[4] = {"#ffcc00", "#c0c0c0", "#ffa000", "#cc9400"};
   testkit::WriteFile(file.string(), [&] {
@@ -80,7 +82,9 @@ void WriteSvgSource(const fs::path& file, int role) {
         "<ellipse cx=\"11.5\" cy=\"14\" rx=\"1.5\" ry=\"2.5\" fill=\"#402800\"/>"
         "<ellipse cx=\"20.5\" cy=\"14\" rx=\"1.5\" ry=\"2.5\" fill=\"#402800\"/>"
         "<path d=\"M9 19 Q16 26 23 19\" fill=\"none\" stroke=\"#402800\" "
-        "stroke-width=\"1.75\"/></svg>\n";
+        "stroke-width=\"1.75\"/>" +
+        (version > 0 ? "<!-- version " + std::to_string(version) + " -->" : std::string()) +
+        "</svg>\n";
     return Bytes(svg.begin(), svg.end());
   }());
 }
@@ -223,6 +227,30 @@ void BM_PressToPreview(benchmark::State& state, TFormat format) {
   }
 }
 
+// SVG art of which `changed` sources (the first ones) are new at every
+// press, as after an edit: those are parsed and drawn afresh, the others are
+// what the reader drew of the same text before.
+void BM_PressToPreviewChangedSvg(benchmark::State& state) {
+  const int changed = static_cast<int>(state.range(0));
+  TWindowAt window(TFormat::kSvg);
+  TForm1& form = window.Form();
+  int version = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++version;
+    for (int role = 0; role < changed; ++role) {
+      WriteSvgSource(window.Folder() / (std::string(kStems[role]) + ".svg"), role, version);
+    }
+    window.Paints().Reset();
+    state.ResumeTiming();
+    if (!Press(state, form)) return;
+    if (!window.Paints().Wait()) {
+      state.SkipWithError("the previews never painted");
+      return;
+    }
+  }
+}
+
 // An editor's save: written whole beside the source, then renamed over it.
 void SaveAsEditorDoes(const fs::path& file, const Bytes& bytes) {
   fs::path beside = file;
@@ -270,6 +298,7 @@ BENCHMARK_CAPTURE(BM_PressToPreview, bmp, TFormat::kBmp)->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(BM_PressToPreview, png, TFormat::kPng)->Unit(benchmark::kMicrosecond);
 // SVG sources: to be within twice the BMP press.
 BENCHMARK_CAPTURE(BM_PressToPreview, svg, TFormat::kSvg)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressToPreviewChangedSvg)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WatchedSaveToPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace

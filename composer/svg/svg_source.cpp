@@ -11,6 +11,7 @@
 #include "composer/base/string_table.h"
 #include "composer/svg/straight_pixels.h"
 #include "composer/svg/svg_document.h"
+#include "composer/svg/svg_drawings.h"
 
 namespace glyphstrip {
 namespace {
@@ -34,14 +35,19 @@ std::int32_t WholePixels(double length) {
 
 TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) try
     : TSource(TSourceKind::kSvg) {
-  {
-    // The text goes once parsed; the renderer keeps its own tree.
-    const TSvgDocument document = ReadSvgDocument(*bytes);
-    compressed_ = document.compressed;
-    renderer_ = std::make_unique<TLibrsvgRenderer>(document.text);
+  TSvgDocument document = ReadSvgDocument(*bytes);
+  compressed_ = document.compressed;
+  text_ = std::move(document.text);
+  if (const auto own = svg_drawings::FindOwnSize(text_)) {
+    own_width_ = own->width;
+    own_height_ = own->height;
+    size_from_ = own->from;
+  } else {
+    renderer_ = std::make_unique<TLibrsvgRenderer>(text_);
+    size_from_ = renderer_->OwnSize(own_width_, own_height_);
+    if (size_from_ == TSizeFrom::kNone) NoSize();
+    svg_drawings::KeepOwnSize(text_, {own_width_, own_height_, size_from_});
   }
-  size_from_ = renderer_->OwnSize(own_width_, own_height_);
-  if (size_from_ == TSizeFrom::kNone) NoSize();
   own_width_ *= density;
   own_height_ *= density;
   facts_ = TImageData::Describe(WholePixels(own_width_), WholePixels(own_height_), 32);
@@ -54,7 +60,12 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
 
 TSvgSource::~TSvgSource() = default;
 
-std::shared_ptr<TImageData> TSvgSource::Render(std::int32_t width, std::int32_t height) try {
+std::shared_ptr<const TImageData> TSvgSource::Drawing(std::int32_t width, std::int32_t height) {
+  if (auto kept = svg_drawings::FindDrawing(text_, own_width_, own_height_, width, height)) {
+    return kept;
+  }
+  // Parsed only now when its own size was known already.
+  if (!renderer_) renderer_ = std::make_unique<TLibrsvgRenderer>(text_);
   auto image = TImageData::Create(width, height, 32);
   image->pixel_format = facts_.pixel_format;
   image->masks = facts_.masks;
@@ -62,7 +73,14 @@ std::shared_ptr<TImageData> TSvgSource::Render(std::int32_t width, std::int32_t 
   for (std::int32_t y = 0; y < height; ++y) {
     StraightenPixels(image->Row(y), static_cast<std::size_t>(width));
   }
+  svg_drawings::KeepDrawing(text_, own_width_, own_height_, image);
   return image;
+}
+
+std::shared_ptr<TImageData> TSvgSource::Render(std::int32_t width, std::int32_t height) try {
+  // A copy of its own: a kept drawing is shared, and its taker may change it
+  // (a load premultiplies in place).
+  return std::make_shared<TImageData>(*Drawing(width, height));
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
 }
@@ -72,8 +90,9 @@ const TRowSource& TSvgSource::Prepare(const TCellCopy& cell) try {
   // copies nothing; the document is still drawn, at its own size as a load
   // draws it, so that it fails where a load would.
   const bool to_cell = cell.width > 0 && cell.height > 0;
-  drawn_ = Render(to_cell ? cell.width : facts_.width, to_cell ? cell.height : facts_.height);
+  drawn_ = Drawing(to_cell ? cell.width : facts_.width, to_cell ? cell.height : facts_.height);
   renderer_.reset();
+  text_ = {};
   rows_ = std::make_unique<TImageRows>(*drawn_, cell.premultiply);
   return *rows_;
 } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 // An SVG document opened as a source: its text read (svg_document.h) and
 // parsed when it is opened, its pixels drawn when the composition asks for
-// them (librsvg_renderer.h). It is a 32-bit source with alpha (pf32bit)
+// them (librsvg_renderer.h); what librsvg made of the same text lately is
+// taken again (svg_drawings.h). It is a 32-bit source with alpha (pf32bit)
 // whose fourth byte is the drawing's alpha, its colours made straight
 // (straight_pixels.h), exactly as a PNG with alpha is; rows top-down, B, G,
 // R, A.
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "composer/image/image_data.h"
 #include "composer/image/source.h"
@@ -45,12 +47,15 @@ class TSvgSource final : public TSource {
   const TRowSource& Prepare(const TCellCopy& cell) override;
 
  private:
+  std::shared_ptr<const TImageData> Drawing(std::int32_t width, std::int32_t height);
+
+  std::vector<std::uint8_t> text_;  // until Prepare
   std::unique_ptr<TLibrsvgRenderer> renderer_;
   double own_width_ = 0;  // at the density, before rounding
   double own_height_ = 0;
   TSizeFrom size_from_ = TSizeFrom::kNone;
   bool compressed_ = false;
-  std::shared_ptr<TImageData> drawn_;
+  std::shared_ptr<const TImageData> drawn_;
   std::unique_ptr<TRowSource> rows_;
 };
 
