@@ -1,14 +1,21 @@
 #include "cli/quoting.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace glyphstrip::cli {
 namespace {
 
-bool IsControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
+// The bytes of the control character at `i`, or 0: C0 and DEL are one
+// byte, the C1 controls (U+0080 to U+009F, among them the terminals' CSI)
+// two in UTF-8.
+std::size_t ControlAt(std::string_view name, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(name[i]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  if (byte == 0xC2 && i + 1 < name.size()) {
+    const auto next = static_cast<unsigned char>(name[i + 1]);
+    if (next >= 0x80 && next <= 0x9F) return 2;
+  }
+  return 0;
 }
 
 // The escape of a control character inside $'…'.
@@ -40,7 +47,10 @@ std::string Escape(char c) {
 }  // namespace
 
 bool HoldsControlCharacters(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), IsControl);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (ControlAt(name, i) != 0) return true;
+  }
+  return false;
 }
 
 std::string QuotedName(std::string_view name) {
@@ -49,15 +59,17 @@ std::string QuotedName(std::string_view name) {
   // characters in $'…', one after the other.
   std::string quoted;
   for (std::size_t i = 0; i < name.size();) {
-    const bool control = IsControl(name[i]);
+    const bool control = ControlAt(name, i) != 0;
     quoted += control ? "$'" : "'";
-    for (; i < name.size() && IsControl(name[i]) == control; ++i) {
+    while (i < name.size()) {
+      const std::size_t length = ControlAt(name, i);
+      if ((length != 0) != control) break;
       if (control) {
-        quoted += Escape(name[i]);
-      } else if (name[i] == '\'') {
-        quoted += "'\\''";
+        for (std::size_t k = 0; k < length; ++k) quoted += Escape(name[i + k]);
+        i += length;
       } else {
-        quoted += name[i];
+        quoted += name[i] == '\'' ? std::string("'\\''") : std::string(1, name[i]);
+        ++i;
       }
     }
     quoted += '\'';

@@ -1,7 +1,8 @@
-// Names in messages. A name that holds a control character (a newline, say)
-// is quoted as GNU tools quote it for a shell, 'set'$'\n''name', so that one
-// line is always one message and the name can be told exactly; any other
-// name is shown as it is.
+// Names in messages. A name that holds a control character (a newline, say,
+// or a C1 control such as U+009B, a terminal's CSI) is quoted as GNU tools
+// quote it for a shell, 'set'$'\n''name', so that one line is always one
+// message and the name can be told exactly; any other name is shown as it
+// is.
 #pragma once
 
 #include <string>
