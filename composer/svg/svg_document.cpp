@@ -157,9 +157,17 @@ TSvgDocument ReadSvgDocument(const TSourceBytes& bytes) try {
       count.style_characters > kMaxSvgStyleCharacters) {
     RaiseOutOfMemory();
   }
+  document.filter_passes = FilterPasses(count);
   return document;
 } catch (const std::bad_alloc&) {
   RaiseOutOfMemory();
+}
+
+void CheckFilterWork(std::uint64_t filter_passes, std::int32_t width, std::int32_t height) {
+  if (filter_passes == 0 || width <= 0 || height <= 0) return;
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (filter_passes > kMaxSvgFilterWork / pixels) RaiseOutOfMemory();
 }
 
 }  // namespace glyphstrip

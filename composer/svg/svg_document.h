@@ -25,6 +25,13 @@ inline constexpr std::size_t kMaxSvgDocumentBytes = std::size_t{512} << 10;
 inline constexpr std::uint64_t kMaxSvgElements = 16384;
 inline constexpr std::uint64_t kMaxSvgTextCharacters = 4096;
 inline constexpr std::uint64_t kMaxSvgStyleCharacters = 32768;
+// Filters cost by the area they are drawn over: a pass of a primitive over
+// every pixel of the drawing for each element drawn through it (a blur of a
+// 2048 × 2048 drawing takes about 0.3 s), however short the text that asks
+// for it. The passes the markup may take (FilterPasses) times the drawing's
+// pixels stay within this, about 5 s at worst: a glyph's drop shadow at
+// 1024 × 1024 takes a few million.
+inline constexpr std::uint64_t kMaxSvgFilterWork = std::uint64_t{1} << 26;
 
 // Whether the bytes hold an SVG document: XML (UTF-8 or ASCII, with or
 // without a byte-order mark) whose root element is `svg`, gzip-compressed
@@ -36,7 +43,12 @@ bool IsSvgDocument(const TSourceBytes& bytes);
 struct TSvgDocument {
   std::vector<std::uint8_t> text;
   bool compressed = false;
+  std::uint64_t filter_passes = 0;  // FilterPasses of its markup
 };
+
+// EOSError (ENOMEM) when drawing the document at width × height would pass
+// kMaxSvgFilterWork.
+void CheckFilterWork(std::uint64_t filter_passes, std::int32_t width, std::int32_t height);
 
 // The whole document. EReadError when the system fails to read the bytes or
 // they end inside their gzip stream; EInvalidGraphic when that stream is

@@ -145,8 +145,22 @@ std::uint64_t CharactersIn(std::string_view text) {
 }
 
 TMarkupCount Add(TMarkupCount a, TMarkupCount b) {
-  return {Add(a.elements, b.elements), Add(a.text_characters, b.text_characters),
-          Add(a.style_characters, b.style_characters)};
+  return {Add(a.elements, b.elements),
+          Add(a.text_characters, b.text_characters),
+          Add(a.style_characters, b.style_characters),
+          Add(a.filter_primitives, b.filter_primitives),
+          Add(a.filtered_elements, b.filtered_elements),
+          Add(a.uses, b.uses),
+          a.filters_in_style || b.filters_in_style};
+}
+
+bool NamesAFilter(std::string_view text) {
+  return text.find("filter") != std::string_view::npos;
+}
+
+// `feGaussianBlur`, `feOffset` …: the filter primitives.
+bool IsFilterPrimitive(std::string_view name) {
+  return name.size() > 2 && name.starts_with("fe") && name[2] >= 'A' && name[2] <= 'Z';
 }
 
 class TMarkupCounter {
@@ -167,6 +181,8 @@ class TMarkupCounter {
       const std::uint64_t n = CharactersIn(data);
       if (!document || text_depth > 0) count.text_characters = Add(count.text_characters, n);
       if (style_depth > 0) count.style_characters = Add(count.style_characters, n);
+      // An entity's text may end up in a style sheet wherever it is used.
+      if ((!document || style_depth > 0) && NamesAFilter(data)) count.filters_in_style = true;
     };
     std::size_t i = 0;
     while (i != kNone && i < text.size()) {
@@ -201,7 +217,16 @@ class TMarkupCounter {
       } else if (rest.size() > 1 && IsNameStart(rest[1])) {
         count.elements = Add(count.elements, 1);
         const std::string_view name = LocalName(rest.substr(1));
+        const std::size_t start = i;
         i = PastTag(text, i + 1);
+        const std::string_view tag = text.substr(start, i == kNone ? kNone : i - start);
+        if (IsFilterPrimitive(name)) {
+          count.filter_primitives = Add(count.filter_primitives, 1);
+        } else if (name == "use") {
+          count.uses = Add(count.uses, 1);
+        } else if (name != "filter" && NamesAFilter(tag.substr(PastName(tag, 1)))) {
+          count.filtered_elements = Add(count.filtered_elements, 1);
+        }
         // An empty element (`<text/>`) holds nothing.
         if (i != kNone && text[i - 2] != '/') {
           text_depth += name == "text";
@@ -221,7 +246,9 @@ class TMarkupCounter {
     if (entity == entities_.end()) return {0, 1};
     if (const auto known = counted_.find(name); known != counted_.end()) return known->second;
     // A cycle, or nesting past any the parser takes, counts as too many.
-    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) return {kMany, kMany, kMany};
+    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) {
+      return {kMany, kMany, kMany, kMany, kMany, kMany, true};
+    }
     const TMarkupCount count = Content(entity->second, depth + 1, false);
     open_.erase(name);
     counted_.emplace(name, count);
@@ -266,6 +293,15 @@ TRootElement RootElement(std::string_view text) {
     }
     if (i == kNone) return TRootElement::kUnseen;
   }
+}
+
+std::uint64_t FilterPasses(const TMarkupCount& count) {
+  if (count.filter_primitives == 0) return 0;
+  // A `use` draws a filtered element again only when there is one.
+  const std::uint64_t filtered =
+      count.filters_in_style ? count.elements : Add(count.filtered_elements, count.uses);
+  if (filtered == 0) return 0;
+  return filtered > kMany / count.filter_primitives ? kMany : filtered * count.filter_primitives;
 }
 
 TMarkupCount CountMarkup(std::string_view text) {

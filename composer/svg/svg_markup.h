@@ -34,13 +34,30 @@ struct TMarkupCount {
   // Characters other than white space inside `style` elements, which every
   // element is matched against.
   std::uint64_t style_characters = 0;
+  // Filter primitives (`fe…` elements): each a pass over the area an
+  // element is filtered in, for every element drawn through its filter.
+  std::uint64_t filter_primitives = 0;
+  // Elements that may be drawn through a filter: those whose start tag
+  // names one (a `filter` attribute or property), and every `use`, which
+  // draws another element again.
+  std::uint64_t filtered_elements = 0;
+  std::uint64_t uses = 0;
+  // Whether a style sheet (or an entity's text) names a filter, so that
+  // any element may be drawn through one.
+  bool filters_in_style = false;
 };
+
+// The passes over a drawing's area that filters may take when the document
+// is drawn, counted as if every filtered element went through every
+// primitive: how many filtered elements (all of them when a style sheet
+// names a filter) times the primitives. Saturates at UINT64_MAX.
+std::uint64_t FilterPasses(const TMarkupCount& count);
 
 // What parsing the whole document `text` makes: its start tags and text
 // and, at each reference to one of its own general entities, what that
 // entity's text makes, nested references included (all of an entity's
-// characters count as text, and as style inside a style element). Each saturates at UINT64_MAX,
-// which a reference cycle counts as.
+// characters count as text, and as style inside a style element). Each
+// count saturates at UINT64_MAX, which a reference cycle counts as.
 TMarkupCount CountMarkup(std::string_view text);
 
 }  // namespace glyphstrip

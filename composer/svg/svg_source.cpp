@@ -37,6 +37,7 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
     : TSource(TSourceKind::kSvg) {
   TSvgDocument document = ReadSvgDocument(*bytes);
   compressed_ = document.compressed;
+  filter_passes_ = document.filter_passes;
   text_ = std::move(document.text);
   if (const auto own = svg_drawings::FindOwnSize(text_)) {
     own_width_ = own->width;
@@ -51,6 +52,9 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
   own_width_ *= density;
   own_height_ *= density;
   facts_ = TImageData::Describe(WholePixels(own_width_), WholePixels(own_height_), 32);
+  // At its own size, as a first source is drawn; a later one is checked
+  // again at its cell's.
+  CheckFilterWork(filter_passes_, facts_.width, facts_.height);
   facts_.pixel_format = pf32bit;
   facts_.masks = {TChannelMask::FromMask(0x00FF0000), TChannelMask::FromMask(0x0000FF00),
                   TChannelMask::FromMask(0x000000FF)};
@@ -64,6 +68,7 @@ std::shared_ptr<const TImageData> TSvgSource::Drawing(std::int32_t width, std::i
   if (auto kept = svg_drawings::FindDrawing(text_, own_width_, own_height_, width, height)) {
     return kept;
   }
+  CheckFilterWork(filter_passes_, width, height);
   // Parsed only now when its own size was known already.
   if (!renderer_) renderer_ = std::make_unique<TLibrsvgRenderer>(text_);
   auto image = TImageData::Create(width, height, 32);

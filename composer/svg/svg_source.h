@@ -55,6 +55,7 @@ class TSvgSource final : public TSource {
   double own_height_ = 0;
   TSizeFrom size_from_ = TSizeFrom::kNone;
   bool compressed_ = false;
+  std::uint64_t filter_passes_ = 0;
   std::shared_ptr<const TImageData> drawn_;
   std::unique_ptr<TRowSource> rows_;
 };

@@ -116,5 +116,29 @@ TEST(SvgMarkupTest, CountsTheCharactersOfStyleSheets) {
   }
 }
 
+// The passes filters may take: filtered elements (by a filter attribute or
+// property, again at each `use`; every element once a style sheet names a
+// filter) times the filter's primitives.
+TEST(SvgMarkupTest, CountsThePassesFiltersMayTake) {
+  const std::string shadow = "<filter id='s'><feOffset dx='1'/><feGaussianBlur/></filter>";
+  const std::string doctype = "<!DOCTYPE svg [<!ENTITY f '<rect filter=\"url(#s)\"/>'>]>";
+  const TCountCase cases[] = {
+      {"no filter", "<svg><g><rect/></g></svg>", 0},
+      {"a filter no element uses", "<svg>" + shadow + "<rect/></svg>", 0},
+      {"a drop shadow on a group",
+       "<svg>" + shadow + "<g filter='url(#s)'><rect/><rect/></g></svg>", 2},
+      {"by a style attribute", "<svg>" + shadow + "<rect style='filter:url(#s)'/><rect/></svg>", 2},
+      {"drawn again by each use",
+       "<svg>" + shadow + "<g id='a' filter='url(#s)'/><use href='#a'/><use href='#a'/></svg>", 6},
+      {"brought three times by an entity", doctype + "<svg>" + shadow + "&f;&f;&f;</svg>", 6},
+      // Seven elements, the filter's own and the style sheet's included.
+      {"a style sheet naming a filter: every element",
+       "<svg><style>rect { filter: url(#s) }</style>" + shadow + "<rect/><rect/></svg>", 14},
+  };
+  for (const TCountCase& c : cases) {
+    EXPECT_EQ(FilterPasses(CountMarkup(c.text)), c.elements) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace glyphstrip

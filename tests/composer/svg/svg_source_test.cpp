@@ -170,5 +170,33 @@ TEST(SvgSourceTest, RefusalsBeforeAnythingIsDrawn) {
   EXPECT_EQ(Open(SvgBytes("width='8192' height='8192'"), 2)->Facts().width, 16384);
 }
 
+// Within every bound on its text, a document can still ask for work
+// without end: each element drawn through a filter costs a pass over the
+// whole canvas (about 0.3 s at 2048 x 2048 for a blur), so 2,000 of them, in
+// 100 KB, would take some ten minutes to draw. Such a document is refused
+// as the others past the bounds are, before anything is drawn.
+TEST(SvgSourceTest, FilterWorkPastTheBoundsIsRefused) {
+  std::string body = "<filter id='f'><feGaussianBlur stdDeviation='100000'/></filter>";
+  for (int i = 0; i < 2000; ++i) body += "<rect filter='url(#f)' width='2048' height='2048'/>";
+  const Bytes bytes = SvgBytes("width='2048' height='2048'", body);
+  ASSERT_LT(bytes.size(), kMaxSvgDocumentBytes);
+  ExpectRefused({"blurred 2,000 times over", bytes, "EOSError"});
+}
+
+// Filter work is weighed at the size a document is drawn: a small one opens,
+// and is refused when it is to be drawn into a large cell.
+TEST(SvgSourceTest, FilterWorkIsWeighedAtTheSizeDrawn) {
+  std::string body = "<filter id='f'><feGaussianBlur stdDeviation='2'/></filter>";
+  for (int i = 0; i < 100; ++i) body += "<rect filter='url(#f)' width='32' height='32'/>";
+  TSvgSource source(std::make_unique<TMemoryBytes>(SvgBytes("width='32' height='32'", body)), 1);
+  EXPECT_EQ(source.Render(64, 64)->width, 64);
+  try {
+    source.Render(1024, 1024);
+    ADD_FAILURE() << "drawn";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.ErrorCode(), ENOMEM);
+  }
+}
+
 }  // namespace
 }  // namespace glyphstrip
