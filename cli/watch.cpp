@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -47,10 +48,13 @@ class TFd {
 // the file itself would lose it. The folder above each is watched for that
 // folder's name, so that one removed and made anew is seen. A source that
 // is a symbolic link is watched where the link leads as well, since its
-// file is written there.
+// file is written there. The folder the program runs in is watched from
+// the one above it too: relative names are found there, and one removed and
+// made anew under its name is gone into again.
 class TSourceWatch {
  public:
-  explicit TSourceWatch(const std::vector<std::string>& paths) : fd_(Open()), paths_(paths) {
+  explicit TSourceWatch(const std::vector<std::string>& paths)
+      : fd_(Open()), paths_(paths), home_(HomeFolder()) {
     for (const std::string& path : paths_) {
       if (const int error = Watch(path); error != 0) {
         const std::filesystem::path p(path);
@@ -67,6 +71,7 @@ class TSourceWatch {
   // that follows reports, and the nearest folder above it that exists is
   // watched for it.
   void Renew() {
+    ReturnHome();
     for (const std::string& path : paths_) (void)Watch(path);
   }
 
@@ -111,6 +116,27 @@ class TSourceWatch {
     return error;
   }
 
+  static std::filesystem::path HomeFolder() {
+    std::error_code ec;
+    std::filesystem::path home = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : home;
+  }
+
+  // When the folder the program runs in was removed, or another put in its
+  // place, and a folder is there under its name again: that one, and its
+  // name watched in the folder above.
+  void ReturnHome() {
+    if (home_.empty() || home_ == home_.root_path()) return;
+    struct stat here {};
+    struct stat there {};
+    if (::stat(home_.c_str(), &there) == 0 && S_ISDIR(there.st_mode) &&
+        (::stat(".", &here) != 0 || here.st_nlink == 0 || here.st_ino != there.st_ino ||
+         here.st_dev != there.st_dev)) {
+      (void)::chdir(home_.c_str());
+    }
+    (void)WatchFolder(home_.parent_path(), home_.filename());
+  }
+
   static std::filesystem::path FolderOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : ".";
   }
@@ -145,6 +171,7 @@ class TSourceWatch {
 
   TFd fd_;
   std::vector<std::string> paths_;
+  std::filesystem::path home_;  // absolute; empty when unknown
   std::map<int, std::set<std::string>> names_;
 };
 

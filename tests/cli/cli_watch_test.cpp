@@ -188,6 +188,27 @@ TEST_F(WatchCliTest, AFolderRemovedAndMadeAnewIsComposedAgain) {
   EXPECT_EQ(watch.Wait(), 0);
 }
 
+// Run from inside the art folder, with no files named: a tool that deletes
+// the folder and draws it again leaves the watch's working folder a removed
+// one. The folder made anew under the same name is the set's, and is
+// composed, the strip saved there.
+TEST_F(WatchCliTest, TheFolderItRunsInRemovedAndMadeAnewIsComposedAgain) {
+  const fs::path art = dir_ / "art";
+  fs::create_directories(art);
+  for (const char* name : kSourceFileNames) WriteFile((art / name).string(), Solid(0x010101));
+  TCliProcess watch(art, {"compose", "--watch"});
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  watch.Stop();
+  fs::remove_all(art);
+  fs::create_directories(art);
+  for (const char* name : kSourceFileNames) WriteFile((art / name).string(), Solid(0x020202));
+  watch.Continue();
+  ASSERT_EQ(watch.OutLine(), "composed emotion_glyph.bmp") << watch.RestErr();
+  EXPECT_EQ(CellColour(art / "emotion_glyph.bmp", 0), 0x020202u);
+  watch.Signal(SIGINT);
+  EXPECT_EQ(watch.Wait(), 0);
+}
+
 // Several settle periods: long enough for a change, or a loop, to show.
 constexpr std::chrono::milliseconds kQuiet{6 * cli::kWatchSettleMs};
 
