@@ -1,7 +1,6 @@
 #include "composer/svg/svg_drawings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -33,8 +32,7 @@ struct TEntry {
 
   std::size_t Weight() const { return text.size() + (drawing ? drawing->pixels.size() : 0); }
   bool Holds(std::size_t other_hash, std::span<const std::uint8_t> other) const {
-    return hash == other_hash && text.size() == other.size() &&
-           std::memcmp(text.data(), other.data(), text.size()) == 0;
+    return hash == other_hash && std::ranges::equal(text, other);
   }
 };
 
@@ -42,8 +40,7 @@ struct TEntry {
 class TKept {
  public:
   template <typename Match>
-  const TEntry* Find(std::span<const std::uint8_t> text, Match match) {
-    const std::size_t hash = HashOf(text);
+  const TEntry* Find(std::size_t hash, std::span<const std::uint8_t> text, Match match) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->Holds(hash, text) && match(*it)) {
         entries_.splice(entries_.begin(), entries_, it);
@@ -69,8 +66,10 @@ class TKept {
   std::size_t weight_ = 0;
 };
 
+// Never destroyed: a thread may still open a document while the program
+// runs its exit handlers.
 TKept& Kept() {
-  static TKept kept;
+  static TKept& kept = *new TKept;
   return kept;
 }
 
@@ -89,9 +88,11 @@ void KeepEntry(TEntry entry) {
 }  // namespace
 
 std::optional<TOwnSize> FindOwnSize(std::span<const std::uint8_t> text) {
+  if (text.size() > kMaxText) return std::nullopt;
+  const std::size_t hash = HashOf(text);
   TKept& kept = Kept();
   const std::lock_guard lock(kept.mutex);
-  const TEntry* e = kept.Find(text, [](const TEntry& entry) { return !entry.drawing; });
+  const TEntry* e = kept.Find(hash, text, [](const TEntry& entry) { return !entry.drawing; });
   if (e == nullptr) return std::nullopt;
   return e->own;
 }
@@ -108,9 +109,11 @@ void KeepOwnSize(std::span<const std::uint8_t> text, const TOwnSize& size) {
 std::shared_ptr<const TImageData> FindDrawing(std::span<const std::uint8_t> text, double own_width,
                                               double own_height, std::int32_t width,
                                               std::int32_t height) {
+  if (text.size() > kMaxText) return nullptr;
+  const std::size_t hash = HashOf(text);
   TKept& kept = Kept();
   const std::lock_guard lock(kept.mutex);
-  const TEntry* e = kept.Find(text, [&](const TEntry& entry) {
+  const TEntry* e = kept.Find(hash, text, [&](const TEntry& entry) {
     return SameSize(entry, own_width, own_height, width, height);
   });
   return e == nullptr ? nullptr : e->drawing;
