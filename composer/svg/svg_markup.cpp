@@ -151,7 +151,16 @@ TMarkupCount Add(TMarkupCount a, TMarkupCount b) {
           Add(a.filter_primitives, b.filter_primitives),
           Add(a.filtered_elements, b.filtered_elements),
           Add(a.uses, b.uses),
-          a.filters_in_style || b.filters_in_style};
+          a.filters_in_style || b.filters_in_style,
+          Add(a.marker_tag_bytes, b.marker_tag_bytes),
+          Add(a.tag_bytes, b.tag_bytes),
+          a.markers_in_style || b.markers_in_style,
+          a.filters_in_markers || b.filters_in_markers,
+          Add(a.markers, b.markers)};
+}
+
+bool NamesAMarker(std::string_view text) {
+  return text.find("marker") != std::string_view::npos;
 }
 
 bool NamesAFilter(std::string_view text) {
@@ -177,12 +186,14 @@ class TMarkupCounter {
     TMarkupCount count;
     int text_depth = 0;
     int style_depth = 0;
+    int marker_depth = 0;
     const auto characters = [&](std::string_view data) {
       const std::uint64_t n = CharactersIn(data);
       if (!document || text_depth > 0) count.text_characters = Add(count.text_characters, n);
       if (style_depth > 0) count.style_characters = Add(count.style_characters, n);
       // An entity's text may end up in a style sheet wherever it is used.
       if ((!document || style_depth > 0) && NamesAFilter(data)) count.filters_in_style = true;
+      if ((!document || style_depth > 0) && NamesAMarker(data)) count.markers_in_style = true;
     };
     std::size_t i = 0;
     while (i != kNone && i < text.size()) {
@@ -213,6 +224,7 @@ class TMarkupCounter {
         const std::string_view name = LocalName(rest.substr(2));
         if (name == "text" && text_depth > 0) --text_depth;
         if (name == "style" && style_depth > 0) --style_depth;
+        if (name == "marker" && marker_depth > 0) --marker_depth;
         i = PastTag(text, i + 2);
       } else if (rest.size() > 1 && IsNameStart(rest[1])) {
         count.elements = Add(count.elements, 1);
@@ -220,17 +232,27 @@ class TMarkupCounter {
         const std::size_t start = i;
         i = PastTag(text, i + 1);
         const std::string_view tag = text.substr(start, i == kNone ? kNone : i - start);
+        const std::string_view attributes = tag.substr(PastName(tag, 1));
+        const bool in_marker = marker_depth > 0 || name == "marker";
+        count.tag_bytes = Add(count.tag_bytes, tag.size());
+        count.markers = Add(count.markers, name == "marker");
+        if (name != "marker" && NamesAMarker(attributes)) {
+          count.marker_tag_bytes = Add(count.marker_tag_bytes, tag.size());
+        }
         if (IsFilterPrimitive(name)) {
           count.filter_primitives = Add(count.filter_primitives, 1);
         } else if (name == "use") {
           count.uses = Add(count.uses, 1);
-        } else if (name != "filter" && NamesAFilter(tag.substr(PastName(tag, 1)))) {
+          if (in_marker) count.filters_in_markers = true;
+        } else if (name != "filter" && NamesAFilter(attributes)) {
           count.filtered_elements = Add(count.filtered_elements, 1);
+          if (in_marker) count.filters_in_markers = true;
         }
         // An empty element (`<text/>`) holds nothing.
         if (i != kNone && text[i - 2] != '/') {
           text_depth += name == "text";
           style_depth += name == "style";
+          marker_depth += name == "marker";
         }
       } else {
         i = PastTag(text, i + 1);
@@ -247,7 +269,7 @@ class TMarkupCounter {
     if (const auto known = counted_.find(name); known != counted_.end()) return known->second;
     // A cycle, or nesting past any the parser takes, counts as too many.
     if (depth >= kDeepestEntity || !open_.emplace(name, true).second) {
-      return {kMany, kMany, kMany, kMany, kMany, kMany, true};
+      return {kMany, kMany, kMany, kMany, kMany, kMany, true, kMany, kMany, true, true, kMany};
     }
     const TMarkupCount count = Content(entity->second, depth + 1, false);
     open_.erase(name);
@@ -298,9 +320,17 @@ TRootElement RootElement(std::string_view text) {
 std::uint64_t FilterPasses(const TMarkupCount& count) {
   if (count.filter_primitives == 0) return 0;
   // A `use` draws a filtered element again only when there is one.
-  const std::uint64_t filtered =
+  std::uint64_t filtered =
       count.filters_in_style ? count.elements : Add(count.filtered_elements, count.uses);
   if (filtered == 0) return 0;
+  const bool markers_filtered =
+      count.filters_in_markers || (count.filters_in_style && count.markers > 0);
+  if (markers_filtered) {
+    const std::uint64_t vertices =
+        count.markers_in_style ? count.tag_bytes : count.marker_tag_bytes;
+    filtered =
+        vertices != 0 && filtered > kMany / vertices ? kMany : Add(filtered, filtered * vertices);
+  }
   return filtered > kMany / count.filter_primitives ? kMany : filtered * count.filter_primitives;
 }
 

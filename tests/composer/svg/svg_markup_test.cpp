@@ -131,6 +131,18 @@ TEST(SvgMarkupTest, CountsThePassesFiltersMayTake) {
       {"drawn again by each use",
        "<svg>" + shadow + "<g id='a' filter='url(#s)'/><use href='#a'/><use href='#a'/></svg>", 6},
       {"brought three times by an entity", doctype + "<svg>" + shadow + "&f;&f;&f;</svg>", 6},
+      // The path's start tag, 47 bytes, bounds the vertices the marker is
+      // drawn at: the filtered rect once, and again at each.
+      {"a filter inside a marker",
+       "<svg>" + shadow +
+           "<marker id='m'><rect filter='url(#s)'/></marker>"
+           "<path marker-mid='url(#m)' d='M0 0 L1 1 L2 2'/></svg>",
+       (1 + 47) * 2},
+      {"a marker with no filter inside",
+       "<svg>" + shadow +
+           "<marker id='m'><rect/></marker><g filter='url(#s)'>"
+           "<path marker-mid='url(#m)' d='M0 0 L1 1 L2 2'/></g></svg>",
+       2},
       // Seven elements, the filter's own and the style sheet's included.
       {"a style sheet naming a filter: every element",
        "<svg><style>rect { filter: url(#s) }</style>" + shadow + "<rect/><rect/></svg>", 14},

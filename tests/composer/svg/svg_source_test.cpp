@@ -181,6 +181,18 @@ TEST(SvgSourceTest, FilterWorkPastTheBoundsIsRefused) {
   const Bytes bytes = SvgBytes("width='2048' height='2048'", body);
   ASSERT_LT(bytes.size(), kMaxSvgDocumentBytes);
   ExpectRefused({"blurred 2,000 times over", bytes, "EOSError"});
+  // One blurred element, in a marker drawn at each of a path's 3,000
+  // vertices.
+  std::string path = "M0 0";
+  for (int i = 0; i < 3000; ++i) path += " L" + std::to_string(i % 2000) + " 9";
+  ExpectRefused({"blurred at every vertex",
+                 SvgBytes("width='2048' height='2048'",
+                          "<filter id='f'><feGaussianBlur stdDeviation='100000'/></filter>"
+                          "<marker id='m' markerWidth='2048' markerHeight='2048'>"
+                          "<rect filter='url(#f)' width='2048' height='2048'/></marker>"
+                          "<path marker-mid='url(#m)' stroke='black' d='" +
+                              path + "'/>"),
+                 "EOSError"});
 }
 
 // Filter work is weighed at the size a document is drawn: a small one opens,
