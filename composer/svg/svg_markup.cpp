@@ -1,5 +1,7 @@
 #include "composer/svg/svg_markup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <map>
@@ -152,11 +154,25 @@ TMarkupCount Add(TMarkupCount a, TMarkupCount b) {
           Add(a.filtered_elements, b.filtered_elements),
           Add(a.uses, b.uses),
           a.filters_in_style || b.filters_in_style,
+          Add(a.references, b.references),
           Add(a.marker_tag_bytes, b.marker_tag_bytes),
           Add(a.tag_bytes, b.tag_bytes),
+          a.references_in_style || b.references_in_style,
           a.markers_in_style || b.markers_in_style,
-          a.filters_in_markers || b.filters_in_markers,
-          Add(a.markers, b.markers)};
+          a.filters_in_containers || b.filters_in_containers,
+          Add(a.containers, b.containers),
+          a.repeat_depths | b.repeat_depths};
+}
+
+// What draws its content again for each element that refers to it.
+bool IsContainer(std::string_view name) {
+  return name == "marker" || name == "pattern" || name == "mask" || name == "clipPath" ||
+         name == "symbol";
+}
+
+bool Refers(std::string_view attributes) {
+  return attributes.find("url(") != std::string_view::npos ||
+         attributes.find("href") != std::string_view::npos;
 }
 
 bool NamesAMarker(std::string_view text) {
@@ -186,7 +202,8 @@ class TMarkupCounter {
     TMarkupCount count;
     int text_depth = 0;
     int style_depth = 0;
-    int marker_depth = 0;
+    int container_depth = 0;
+    int element_depth = 0;
     const auto characters = [&](std::string_view data) {
       const std::uint64_t n = CharactersIn(data);
       if (!document || text_depth > 0) count.text_characters = Add(count.text_characters, n);
@@ -194,6 +211,9 @@ class TMarkupCounter {
       // An entity's text may end up in a style sheet wherever it is used.
       if ((!document || style_depth > 0) && NamesAFilter(data)) count.filters_in_style = true;
       if ((!document || style_depth > 0) && NamesAMarker(data)) count.markers_in_style = true;
+      if ((!document || style_depth > 0) && data.find("url(") != std::string_view::npos) {
+        count.references_in_style = true;
+      }
     };
     std::size_t i = 0;
     while (i != kNone && i < text.size()) {
@@ -224,7 +244,8 @@ class TMarkupCounter {
         const std::string_view name = LocalName(rest.substr(2));
         if (name == "text" && text_depth > 0) --text_depth;
         if (name == "style" && style_depth > 0) --style_depth;
-        if (name == "marker" && marker_depth > 0) --marker_depth;
+        if (IsContainer(name) && container_depth > 0) --container_depth;
+        if (element_depth > 0) --element_depth;
         i = PastTag(text, i + 2);
       } else if (rest.size() > 1 && IsNameStart(rest[1])) {
         count.elements = Add(count.elements, 1);
@@ -233,26 +254,32 @@ class TMarkupCounter {
         i = PastTag(text, i + 1);
         const std::string_view tag = text.substr(start, i == kNone ? kNone : i - start);
         const std::string_view attributes = tag.substr(PastName(tag, 1));
-        const bool in_marker = marker_depth > 0 || name == "marker";
+        const bool container = IsContainer(name);
+        const bool in_container = container_depth > 0 || container;
         count.tag_bytes = Add(count.tag_bytes, tag.size());
-        count.markers = Add(count.markers, name == "marker");
+        count.containers = Add(count.containers, container);
+        count.references = Add(count.references, Refers(attributes));
         if (name != "marker" && NamesAMarker(attributes)) {
           count.marker_tag_bytes = Add(count.marker_tag_bytes, tag.size());
+        }
+        if (container || name == "use") {
+          count.repeat_depths |= std::uint64_t{1} << std::min(element_depth, 63);
         }
         if (IsFilterPrimitive(name)) {
           count.filter_primitives = Add(count.filter_primitives, 1);
         } else if (name == "use") {
           count.uses = Add(count.uses, 1);
-          if (in_marker) count.filters_in_markers = true;
+          if (in_container) count.filters_in_containers = true;
         } else if (name != "filter" && NamesAFilter(attributes)) {
           count.filtered_elements = Add(count.filtered_elements, 1);
-          if (in_marker) count.filters_in_markers = true;
+          if (in_container) count.filters_in_containers = true;
         }
         // An empty element (`<text/>`) holds nothing.
         if (i != kNone && text[i - 2] != '/') {
           text_depth += name == "text";
           style_depth += name == "style";
-          marker_depth += name == "marker";
+          container_depth += container;
+          ++element_depth;
         }
       } else {
         i = PastTag(text, i + 1);
@@ -269,7 +296,9 @@ class TMarkupCounter {
     if (const auto known = counted_.find(name); known != counted_.end()) return known->second;
     // A cycle, or nesting past any the parser takes, counts as too many.
     if (depth >= kDeepestEntity || !open_.emplace(name, true).second) {
-      return {kMany, kMany, kMany, kMany, kMany, kMany, true, kMany, kMany, true, true, kMany};
+      return {kMany, kMany, kMany, kMany, kMany,
+              kMany, true,  kMany, kMany, kMany,
+              true,  true,  true,  kMany, ~std::uint64_t{0}};
     }
     const TMarkupCount count = Content(entity->second, depth + 1, false);
     open_.erase(name);
@@ -319,17 +348,22 @@ TRootElement RootElement(std::string_view text) {
 
 std::uint64_t FilterPasses(const TMarkupCount& count) {
   if (count.filter_primitives == 0) return 0;
-  // A `use` draws a filtered element again only when there is one.
-  std::uint64_t filtered =
-      count.filters_in_style ? count.elements : Add(count.filtered_elements, count.uses);
+  std::uint64_t filtered = count.filters_in_style ? count.elements : count.filtered_elements;
   if (filtered == 0) return 0;
-  const bool markers_filtered =
-      count.filters_in_markers || (count.filters_in_style && count.markers > 0);
-  if (markers_filtered) {
-    const std::uint64_t vertices =
-        count.markers_in_style ? count.tag_bytes : count.marker_tag_bytes;
-    filtered =
-        vertices != 0 && filtered > kMany / vertices ? kMany : Add(filtered, filtered * vertices);
+  // Each level of `use` and of containers holding filtered content may
+  // draw all of it again as often as there are elements that draw again.
+  const bool containers_filtered =
+      count.filters_in_containers || (count.filters_in_style && count.containers > 0);
+  std::uint64_t again = count.uses;
+  if (containers_filtered) {
+    again = Add(again, count.references_in_style ? count.elements : count.references);
+    again = Add(again, count.markers_in_style ? count.tag_bytes : count.marker_tag_bytes);
+  }
+  if (again > 0) {
+    const std::uint64_t times = Add(again, 1);
+    for (std::uint64_t levels = std::popcount(count.repeat_depths); levels > 0; --levels) {
+      filtered = filtered > kMany / times ? kMany : filtered * times;
+    }
   }
   return filtered > kMany / count.filter_primitives ? kMany : filtered * count.filter_primitives;
 }

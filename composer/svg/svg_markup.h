@@ -45,25 +45,30 @@ struct TMarkupCount {
   // Whether a style sheet (or an entity's text) names a filter, so that
   // any element may be drawn through one.
   bool filters_in_style = false;
-  // A marker is drawn again at each vertex of the paths that name it, so
-  // an element filtered inside one is drawn through its filter as often.
-  // The bytes of the start tags that name a marker bound those vertices
-  // (each takes at least one), and all start tags' bytes do once a style
-  // sheet names a marker.
+  // What draws content again. A `marker`, `pattern`, `mask`, `clipPath`
+  // or `symbol` is drawn for each element that refers to it (a `url(…)` or
+  // `href` in its start tag, or any element once a style sheet holds a
+  // `url(`), a marker again at each vertex of the paths that name it (the
+  // bytes of the start tags naming a marker bound those vertices, all
+  // start tags' bytes once a style sheet names one), and nested ones
+  // multiply: the depths at which they and `use` elements stand are kept.
+  std::uint64_t references = 0;
   std::uint64_t marker_tag_bytes = 0;
   std::uint64_t tag_bytes = 0;
+  bool references_in_style = false;
   bool markers_in_style = false;
-  // A filtered element or a `use` inside a `marker` (or the marker itself
-  // filtered).
-  bool filters_in_markers = false;
-  std::uint64_t markers = 0;  // `marker` elements
+  // A filtered element or a `use` inside one of those elements (or one of
+  // them filtered itself).
+  bool filters_in_containers = false;
+  std::uint64_t containers = 0;
+  std::uint64_t repeat_depths = 0;  // bit d: a `use` or a container at depth d
 };
 
 // The passes over a drawing's area that filters may take when the document
 // is drawn, counted as if every filtered element went through every
 // primitive: how many filtered elements (all of them when a style sheet
-// names a filter), again at every vertex a marker may be drawn at when a
-// marker holds one, times the primitives. Saturates at UINT64_MAX.
+// names a filter), again as often as the elements that draw content again
+// may draw them, times the primitives. Saturates at UINT64_MAX.
 std::uint64_t FilterPasses(const TMarkupCount& count);
 
 // What parsing the whole document `text` makes: its start tags and text

@@ -131,13 +131,23 @@ TEST(SvgMarkupTest, CountsThePassesFiltersMayTake) {
       {"drawn again by each use",
        "<svg>" + shadow + "<g id='a' filter='url(#s)'/><use href='#a'/><use href='#a'/></svg>", 6},
       {"brought three times by an entity", doctype + "<svg>" + shadow + "&f;&f;&f;</svg>", 6},
-      // The path's start tag, 47 bytes, bounds the vertices the marker is
-      // drawn at: the filtered rect once, and again at each.
+      // Inside a marker, the filtered rect may be drawn again for each of
+      // the two start tags that refer to something and at each vertex of
+      // the path, which its start tag's 47 bytes bound.
       {"a filter inside a marker",
        "<svg>" + shadow +
            "<marker id='m'><rect filter='url(#s)'/></marker>"
            "<path marker-mid='url(#m)' d='M0 0 L1 1 L2 2'/></svg>",
-       (1 + 47) * 2},
+       (1 + 2 + 47) * 2},
+      {"a filter inside a pattern that three rects are filled with",
+       "<svg>" + shadow + "<pattern id='p'><rect filter='url(#s)'/></pattern>" +
+           "<rect fill='url(#p)'/><rect fill='url(#p)'/><rect fill='url(#p)'/></svg>",
+       (1 + 4) * 2},
+      // Uses at two depths: each level may draw all again.
+      {"uses of uses",
+       "<svg>" + shadow + "<rect id='f' filter='url(#s)'/><g id='g'><use href='#f'/>" +
+           "<use href='#f'/></g><use href='#g'/><use href='#g'/></svg>",
+       (1 + 4) * (1 + 4) * 2},
       {"a marker with no filter inside",
        "<svg>" + shadow +
            "<marker id='m'><rect/></marker><g filter='url(#s)'>"
