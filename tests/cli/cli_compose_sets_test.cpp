@@ -24,15 +24,8 @@ Bytes Solid(int width, int height, std::uint32_t rgb) {
   return Bmp24(width, height, [=](int, int) { return rgb; });
 }
 
-Bytes SolidPng(std::uint32_t width, std::uint32_t height, std::uint32_t rgb) {
-  PngLayout png;
-  png.width = width;
-  png.height = height;
-  png.color_type = 2;
-  for (std::uint32_t i = 0; i < width * height; ++i) {
-    for (const int shift : {16, 8, 0}) png.samples.push_back((rgb >> shift) & 0xFF);
-  }
-  return BuildPng(png);
+Bytes SolidPng(int width, int height, std::uint32_t rgb) {
+  return BuildPng(PngOfArgb(width, height, false, [=](int, int) { return rgb; }));
 }
 
 // The state files of `stem` (+ `density`) with `extension`, each a colour.

@@ -30,18 +30,7 @@ Bytes Picture(int width, int height, std::uint32_t seed, bool png = false) {
   const auto rgb = [=](int x, int y) {
     return (seed * 0x10305 + static_cast<std::uint32_t>(x * 0x20 + y * 0x2000)) & 0xFFFFFF;
   };
-  if (!png) return Bmp24(width, height, rgb);
-  PngLayout layout;
-  layout.width = static_cast<std::uint32_t>(width);
-  layout.height = static_cast<std::uint32_t>(height);
-  layout.color_type = 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = rgb(x, y);
-      for (const int shift : {16, 8, 0}) layout.samples.push_back((c >> shift) & 0xFF);
-    }
-  }
-  return BuildPng(layout);
+  return png ? BuildPng(PngOfArgb(width, height, false, rgb)) : Bmp24(width, height, rgb);
 }
 
 // The four state files of `stem` in `folder`, named stem + state + density + ext.

@@ -80,17 +80,7 @@ Bytes FileBytesOf(const TBitmap& strip) {
 }
 
 Bytes Png24(int width, int height, const std::function<std::uint32_t(int x, int y)>& rgb) {
-  PngLayout layout;
-  layout.width = static_cast<std::uint32_t>(width);
-  layout.height = static_cast<std::uint32_t>(height);
-  layout.color_type = 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = rgb(x, y);
-      for (const int shift : {16, 8, 0}) layout.samples.push_back(c >> shift & 0xFF);
-    }
-  }
-  return BuildPng(layout);
+  return BuildPng(PngOfArgb(width, height, false, rgb));
 }
 
 void SaveAsEditorDoes(const std::filesystem::path& path, const Bytes& bytes) {
