@@ -18,11 +18,6 @@ constexpr std::size_t kMaxKept = std::size_t{2} << 20;
 // Few enough that a look through them all costs next to nothing.
 constexpr std::size_t kMaxEntries = 64;
 
-std::size_t HashOf(std::span<const std::uint8_t> text) {
-  return std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
-}
-
 // A document's own size (no drawing), or one drawing of it.
 struct TEntry {
   std::size_t hash = 0;  // of the text
@@ -31,8 +26,8 @@ struct TEntry {
   std::shared_ptr<const TImageData> drawing;
 
   std::size_t Weight() const { return text.size() + (drawing ? drawing->pixels.size() : 0); }
-  bool Holds(std::size_t other_hash, std::span<const std::uint8_t> other) const {
-    return hash == other_hash && std::ranges::equal(text, other);
+  bool Holds(const TText& other) const {
+    return hash == other.hash && std::ranges::equal(text, other.bytes);
   }
 };
 
@@ -40,9 +35,9 @@ struct TEntry {
 class TKept {
  public:
   template <typename Match>
-  const TEntry* Find(std::size_t hash, std::span<const std::uint8_t> text, Match match) {
+  const TEntry* Find(const TText& text, Match match) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->Holds(hash, text) && match(*it)) {
+      if (it->Holds(text) && match(*it)) {
         entries_.splice(entries_.begin(), entries_, it);
         return &entries_.front();
       }
@@ -87,45 +82,50 @@ void KeepEntry(TEntry entry) {
 
 }  // namespace
 
-std::optional<TOwnSize> FindOwnSize(std::span<const std::uint8_t> text) {
-  if (text.size() > kMaxText) return std::nullopt;
-  const std::size_t hash = HashOf(text);
+TText TextOf(std::span<const std::uint8_t> bytes) {
+  // A text past the bound is never kept: no need to hash it.
+  if (bytes.size() > kMaxText) return {bytes, 0};
+  return {bytes, std::hash<std::string_view>{}(
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))};
+}
+
+std::optional<TOwnSize> FindOwnSize(const TText& text) {
+  if (text.bytes.size() > kMaxText) return std::nullopt;
   TKept& kept = Kept();
   const std::lock_guard lock(kept.mutex);
-  const TEntry* e = kept.Find(hash, text, [](const TEntry& entry) { return !entry.drawing; });
+  const TEntry* e = kept.Find(text, [](const TEntry& entry) { return !entry.drawing; });
   if (e == nullptr) return std::nullopt;
   return e->own;
 }
 
-void KeepOwnSize(std::span<const std::uint8_t> text, const TOwnSize& size) {
-  if (text.size() > kMaxText) return;
+void KeepOwnSize(const TText& text, const TOwnSize& size) {
+  if (text.bytes.size() > kMaxText) return;
   // Memory refused here only means the size is found again next time.
   try {
-    KeepEntry(TEntry{HashOf(text), {text.begin(), text.end()}, size, nullptr});
+    KeepEntry(TEntry{text.hash, {text.bytes.begin(), text.bytes.end()}, size, nullptr});
   } catch (const std::bad_alloc&) {
   }
 }
 
-std::shared_ptr<const TImageData> FindDrawing(std::span<const std::uint8_t> text, double own_width,
+std::shared_ptr<const TImageData> FindDrawing(const TText& text, double own_width,
                                               double own_height, std::int32_t width,
                                               std::int32_t height) {
-  if (text.size() > kMaxText) return nullptr;
-  const std::size_t hash = HashOf(text);
+  if (text.bytes.size() > kMaxText) return nullptr;
   TKept& kept = Kept();
   const std::lock_guard lock(kept.mutex);
-  const TEntry* e = kept.Find(hash, text, [&](const TEntry& entry) {
+  const TEntry* e = kept.Find(text, [&](const TEntry& entry) {
     return SameSize(entry, own_width, own_height, width, height);
   });
   return e == nullptr ? nullptr : e->drawing;
 }
 
-void KeepDrawing(std::span<const std::uint8_t> text, double own_width, double own_height,
+void KeepDrawing(const TText& text, double own_width, double own_height,
                  std::shared_ptr<const TImageData> drawing) {
-  if (text.size() > kMaxText || drawing->pixels.size() > kMaxDrawing) return;
+  if (text.bytes.size() > kMaxText || drawing->pixels.size() > kMaxDrawing) return;
   // Memory refused here only means the document is drawn again next time.
   try {
-    KeepEntry(TEntry{HashOf(text),
-                     {text.begin(), text.end()},
+    KeepEntry(TEntry{text.hash,
+                     {text.bytes.begin(), text.bytes.end()},
                      {own_width, own_height, TLibrsvgRenderer::TSizeFrom::kNone},
                      std::move(drawing)});
   } catch (const std::bad_alloc&) {

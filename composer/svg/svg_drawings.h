@@ -31,15 +31,22 @@ struct TOwnSize {
   TLibrsvgRenderer::TSizeFrom from = TLibrsvgRenderer::TSizeFrom::kNone;
 };
 
-std::optional<TOwnSize> FindOwnSize(std::span<const std::uint8_t> text);
-void KeepOwnSize(std::span<const std::uint8_t> text, const TOwnSize& size);
+// A document's text with its hash, worked out once for every look.
+struct TText {
+  std::span<const std::uint8_t> bytes;
+  std::size_t hash = 0;
+};
+TText TextOf(std::span<const std::uint8_t> bytes);
+
+std::optional<TOwnSize> FindOwnSize(const TText& text);
+void KeepOwnSize(const TText& text, const TOwnSize& size);
 
 // A drawing at width × height of the document laid out at own_width ×
 // own_height; kept drawings are never changed again.
-std::shared_ptr<const TImageData> FindDrawing(std::span<const std::uint8_t> text, double own_width,
+std::shared_ptr<const TImageData> FindDrawing(const TText& text, double own_width,
                                               double own_height, std::int32_t width,
                                               std::int32_t height);
-void KeepDrawing(std::span<const std::uint8_t> text, double own_width, double own_height,
+void KeepDrawing(const TText& text, double own_width, double own_height,
                  std::shared_ptr<const TImageData> drawing);
 
 }  // namespace glyphstrip::svg_drawings

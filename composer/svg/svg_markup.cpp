@@ -42,9 +42,8 @@ std::size_t Past(std::string_view text, std::size_t from, std::string_view end) 
   return at == kNone ? kNone : at + end.size();
 }
 
-// Just past the `>` that closes the tag or declaration at `from`; a `>`
-// inside a quoted value does not close it.
-std::size_t PastTag(std::string_view text, std::size_t from) {
+// The first of `stops` at or after `from` outside a quoted value, or kNone.
+std::size_t UnquotedOf(std::string_view text, std::size_t from, std::string_view stops) {
   char quote = 0;
   for (std::size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
@@ -52,11 +51,18 @@ std::size_t PastTag(std::string_view text, std::size_t from) {
       if (c == quote) quote = 0;
     } else if (c == '"' || c == '\'') {
       quote = c;
-    } else if (c == '>') {
-      return i + 1;
+    } else if (stops.find(c) != kNone) {
+      return i;
     }
   }
   return kNone;
+}
+
+// Just past the `>` that closes the tag or declaration at `from`; a `>`
+// inside a quoted value does not close it.
+std::size_t PastTag(std::string_view text, std::size_t from) {
+  const std::size_t close = UnquotedOf(text, from, ">");
+  return close == kNone ? kNone : close + 1;
 }
 
 std::size_t PastName(std::string_view text, std::size_t from) {
@@ -98,20 +104,9 @@ std::size_t ReadEntity(std::string_view text, std::size_t i, TEntities& entities
 // A document type declaration from just past `<!DOCTYPE`, its internal
 // subset's entities collected. Returns where it ends.
 std::size_t SkipDoctype(std::string_view text, std::size_t i, TEntities& entities) {
-  char quote = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    } else if (c == '[') {
-      break;
-    }
-  }
-  if (i >= text.size()) return kNone;
+  i = UnquotedOf(text, i, ">[");
+  if (i == kNone) return kNone;
+  if (text[i] == '>') return i + 1;
   ++i;
   while (i != kNone && i < text.size()) {
     const std::string_view rest = text.substr(i);
@@ -164,6 +159,10 @@ TMarkupCount Add(TMarkupCount a, TMarkupCount b) {
           a.repeat_depths | b.repeat_depths};
 }
 
+bool Mentions(std::string_view text, std::string_view word) {
+  return text.find(word) != kNone;
+}
+
 // What draws its content again for each element that refers to it.
 bool IsContainer(std::string_view name) {
   return name == "marker" || name == "pattern" || name == "mask" || name == "clipPath" ||
@@ -171,16 +170,20 @@ bool IsContainer(std::string_view name) {
 }
 
 bool Refers(std::string_view attributes) {
-  return attributes.find("url(") != std::string_view::npos ||
-         attributes.find("href") != std::string_view::npos;
+  return Mentions(attributes, "url(") || Mentions(attributes, "href");
 }
 
-bool NamesAMarker(std::string_view text) {
-  return text.find("marker") != std::string_view::npos;
-}
-
-bool NamesAFilter(std::string_view text) {
-  return text.find("filter") != std::string_view::npos;
+// What counts as too many of everything: a reference cycle, or nesting past
+// any the parser takes.
+TMarkupCount TooMany() {
+  TMarkupCount count;
+  count.elements = count.text_characters = count.style_characters = kMany;
+  count.filter_primitives = count.filtered_elements = count.uses = kMany;
+  count.references = count.marker_tag_bytes = count.tag_bytes = count.containers = kMany;
+  count.filters_in_style = count.references_in_style = count.markers_in_style = true;
+  count.filters_in_containers = true;
+  count.repeat_depths = ~std::uint64_t{0};
+  return count;
 }
 
 // `feGaussianBlur`, `feOffset` …: the filter primitives.
@@ -209,10 +212,10 @@ class TMarkupCounter {
       if (!document || text_depth > 0) count.text_characters = Add(count.text_characters, n);
       if (style_depth > 0) count.style_characters = Add(count.style_characters, n);
       // An entity's text may end up in a style sheet wherever it is used.
-      if ((!document || style_depth > 0) && NamesAFilter(data)) count.filters_in_style = true;
-      if ((!document || style_depth > 0) && NamesAMarker(data)) count.markers_in_style = true;
-      if ((!document || style_depth > 0) && data.find("url(") != std::string_view::npos) {
-        count.references_in_style = true;
+      if (!document || style_depth > 0) {
+        count.filters_in_style = count.filters_in_style || Mentions(data, "filter");
+        count.markers_in_style = count.markers_in_style || Mentions(data, "marker");
+        count.references_in_style = count.references_in_style || Mentions(data, "url(");
       }
     };
     std::size_t i = 0;
@@ -259,7 +262,7 @@ class TMarkupCounter {
         count.tag_bytes = Add(count.tag_bytes, tag.size());
         count.containers = Add(count.containers, container);
         count.references = Add(count.references, Refers(attributes));
-        if (name != "marker" && NamesAMarker(attributes)) {
+        if (name != "marker" && Mentions(attributes, "marker")) {
           count.marker_tag_bytes = Add(count.marker_tag_bytes, tag.size());
         }
         if (container || name == "use") {
@@ -270,7 +273,7 @@ class TMarkupCounter {
         } else if (name == "use") {
           count.uses = Add(count.uses, 1);
           if (in_container) count.filters_in_containers = true;
-        } else if (name != "filter" && NamesAFilter(attributes)) {
+        } else if (name != "filter" && Mentions(attributes, "filter")) {
           count.filtered_elements = Add(count.filtered_elements, 1);
           if (in_container) count.filters_in_containers = true;
         }
@@ -294,12 +297,7 @@ class TMarkupCounter {
     const auto entity = entities_.find(name);
     if (entity == entities_.end()) return {0, 1};
     if (const auto known = counted_.find(name); known != counted_.end()) return known->second;
-    // A cycle, or nesting past any the parser takes, counts as too many.
-    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) {
-      return {kMany, kMany, kMany, kMany, kMany,
-              kMany, true,  kMany, kMany, kMany,
-              true,  true,  true,  kMany, ~std::uint64_t{0}};
-    }
+    if (depth >= kDeepestEntity || !open_.emplace(name, true).second) return TooMany();
     const TMarkupCount count = Content(entity->second, depth + 1, false);
     open_.erase(name);
     counted_.emplace(name, count);

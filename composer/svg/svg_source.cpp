@@ -39,7 +39,8 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
   compressed_ = document.compressed;
   filter_passes_ = document.filter_passes;
   text_ = std::move(document.text);
-  if (const auto own = svg_drawings::FindOwnSize(text_)) {
+  text_hash_ = svg_drawings::TextOf(text_).hash;
+  if (const auto own = svg_drawings::FindOwnSize(Text())) {
     own_width_ = own->width;
     own_height_ = own->height;
     size_from_ = own->from;
@@ -47,7 +48,7 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
     renderer_ = std::make_unique<TLibrsvgRenderer>(text_);
     size_from_ = renderer_->OwnSize(own_width_, own_height_);
     if (size_from_ == TSizeFrom::kNone) NoSize();
-    svg_drawings::KeepOwnSize(text_, {own_width_, own_height_, size_from_});
+    svg_drawings::KeepOwnSize(Text(), {own_width_, own_height_, size_from_});
   }
   own_width_ *= density;
   own_height_ *= density;
@@ -65,7 +66,7 @@ TSvgSource::TSvgSource(std::unique_ptr<const TSourceBytes> bytes, int density) t
 TSvgSource::~TSvgSource() = default;
 
 std::shared_ptr<const TImageData> TSvgSource::Drawing(std::int32_t width, std::int32_t height) {
-  if (auto kept = svg_drawings::FindDrawing(text_, own_width_, own_height_, width, height)) {
+  if (auto kept = svg_drawings::FindDrawing(Text(), own_width_, own_height_, width, height)) {
     return kept;
   }
   CheckFilterWork(filter_passes_, width, height);
@@ -78,7 +79,7 @@ std::shared_ptr<const TImageData> TSvgSource::Drawing(std::int32_t width, std::i
   for (std::int32_t y = 0; y < height; ++y) {
     StraightenPixels(image->Row(y), static_cast<std::size_t>(width));
   }
-  svg_drawings::KeepDrawing(text_, own_width_, own_height_, image);
+  svg_drawings::KeepDrawing(Text(), own_width_, own_height_, image);
   return image;
 }
 

@@ -21,6 +21,7 @@
 #include "composer/image/source.h"
 #include "composer/io/source_bytes.h"
 #include "composer/svg/librsvg_renderer.h"
+#include "composer/svg/svg_drawings.h"
 
 namespace glyphstrip {
 
@@ -48,8 +49,10 @@ class TSvgSource final : public TSource {
 
  private:
   std::shared_ptr<const TImageData> Drawing(std::int32_t width, std::int32_t height);
+  svg_drawings::TText Text() const { return {text_, text_hash_}; }
 
   std::vector<std::uint8_t> text_;  // until Prepare
+  std::size_t text_hash_ = 0;
   std::unique_ptr<TLibrsvgRenderer> renderer_;
   double own_width_ = 0;  // at the density, before rounding
   double own_height_ = 0;
