@@ -55,13 +55,19 @@ std::string SvgHumanLine(const std::string& file, const TImageData& image, const
   return line.str();
 }
 
-std::string SvgJsonLine(const std::string& file, const TImageData& image, const TSvgSource& svg) {
-  return TJsonObject()
-      .String("file", file)
-      .String("format", "svg")
+// What every format's line begins with.
+TJsonObject ImageJson(const std::string& file, std::string_view format, const TImageData& image) {
+  TJsonObject json;
+  json.String("file", file)
+      .String("format", format)
       .Number("width", image.width)
       .Number("height", image.height)
-      .String("pixel_format", PixelFormatName(image.pixel_format))
+      .String("pixel_format", PixelFormatName(image.pixel_format));
+  return json;
+}
+
+std::string SvgJsonLine(const std::string& file, const TImageData& image, const TSvgSource& svg) {
+  return ImageJson(file, "svg", image)
       .String("size_from",
               svg.SizeFrom() == TSvgSource::TSizeFrom::kViewBox ? "viewbox" : "width_height")
       .Bool("compressed", svg.Compressed())
@@ -69,12 +75,7 @@ std::string SvgJsonLine(const std::string& file, const TImageData& image, const 
 }
 
 std::string JsonLine(const std::string& file, const TImageData& image) {
-  return TJsonObject()
-      .String("file", file)
-      .String("format", "bmp")
-      .Number("width", image.width)
-      .Number("height", image.height)
-      .String("pixel_format", PixelFormatName(image.pixel_format))
+  return ImageJson(file, "bmp", image)
       .Number("bits_per_pixel", image.file_bits_per_pixel)
       .Number("compression", image.compression)
       .Number("header_size", image.header_size)
@@ -84,12 +85,7 @@ std::string JsonLine(const std::string& file, const TImageData& image) {
 }
 
 std::string PngJsonLine(const std::string& file, const TImageData& image, const TPngHeader& png) {
-  return TJsonObject()
-      .String("file", file)
-      .String("format", "png")
-      .Number("width", image.width)
-      .Number("height", image.height)
-      .String("pixel_format", PixelFormatName(image.pixel_format))
+  return ImageJson(file, "png", image)
       .Number("bit_depth", png.bit_depth)
       .Number("color_type", png.color_type)
       .Bool("interlaced", png.interlaced)
