@@ -28,6 +28,9 @@ test_packages=(
   libbenchmark-dev
   clang-14
   libclang-rt-14-dev
+  # llvm-symbolizer, which gives the sanitizers' and the fuzzer's reports
+  # their function names.
+  llvm-14
   clang-format
   git
   xvfb
